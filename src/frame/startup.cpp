@@ -1,0 +1,59 @@
+#include "frame/startup.h"
+
+#include <new>
+
+#include "bench/benchmark.h"
+#include "board/class_table.h"
+#include "frame/command_line.h"
+#include "frame/logger.h"
+#include "frame/random.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "protocol/line_io.h"
+#include "protocol/protocol.h"
+#include "search/reductions.h"
+#include "search/thread_pool.h"
+#include "tt/transposition_table.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr unsigned kStartupCautionFactor = 2;
+constexpr std::uint64_t kStartupHashBytes = 5242880;  // 5 MiB, the protocol's default MAX_MEMORY
+constexpr int kStartupBoardSize = 20;
+
+[[noreturn]] void on_out_of_memory() {
+  constexpr char kMessage[] = "korvel: out of memory\n";
+  platform::write_stderr(kMessage, sizeof kMessage - 1);
+  std::_Exit(kOutOfMemoryExitStatus);
+}
+
+}  // namespace
+
+void install_out_of_memory_handler() { std::set_new_handler(on_out_of_memory); }
+
+int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input, OutputSink& output) {
+  engine_random().seed(platform::calendar_seconds());
+  StartupOptions options = parse_command_line(words);
+  Logger::init(options.log_level);
+
+  // Every table a search thread's board reads must exist before the pool creates that board.
+  init_reductions(kStartupCautionFactor);
+  build_class_table();
+  thread_pool().set_size(options.thread_count, options.multi_pv);
+  transposition_table().resize(kStartupHashBytes);
+
+  if (options.bench) {
+    run_benchmark(output);
+    return 0;
+  }
+
+  Protocol protocol(kStartupBoardSize, std::move(input), output);
+  if (options.pondering) protocol.push_input("info pondering 1");
+  // The database path is opened here once the database commands exist.
+  protocol.run();
+  return 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+class LineSource;
+class OutputSink;
+
+// Exit status when memory runs out: the manager must see a failure, never a clean exit.
+inline constexpr int kOutOfMemoryExitStatus = 3;
+
+// Installs the handler that ends the process with kOutOfMemoryExitStatus and one stderr line
+// when an allocation fails.
+void install_out_of_memory_handler();
+
+// The whole engine after the process set-up: builds the tables, then runs either the benchmark or
+// the protocol on the given input and output until END or the end of input. Returns the exit
+// status. `words` are the command-line words after the program name.
+int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input, OutputSink& output);
+
+}  // namespace korvel

@@ -1,0 +1,14 @@
+#include <string>
+#include <vector>
+
+#include "frame/startup.h"
+#include "platform/console.h"
+#include "protocol/line_io.h"
+
+int main(int argc, char* argv[]) {
+  korvel::install_out_of_memory_handler();
+  korvel::platform::init_process();
+  std::vector<std::string> words(argv + 1, argv + argc);
+  korvel::StdoutSink output;
+  return korvel::run_engine(words, korvel::make_stdin_source(), output);
+}

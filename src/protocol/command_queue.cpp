@@ -1,0 +1,30 @@
+#include "protocol/command_queue.h"
+
+namespace korvel {
+
+void CommandQueue::push(std::string line, std::int64_t read_time_ms) {
+  {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({std::move(line), read_time_ms});
+  }
+  ready_.notify_one();
+}
+
+void CommandQueue::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
+}
+
+std::optional<QueuedLine> CommandQueue::pop() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [this] { return !lines_.empty() || closed_; });
+  if (lines_.empty()) return std::nullopt;
+  QueuedLine line = std::move(lines_.front());
+  lines_.pop_front();
+  return line;
+}
+
+}  // namespace korvel

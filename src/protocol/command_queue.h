@@ -1,0 +1,36 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace korvel {
+
+// One queued input line with the monotonic time (ms) at which it was read, so a search can count
+// its time from the moment the manager's command arrived, not from when its handler ran.
+struct QueuedLine {
+  std::string text;
+  std::int64_t read_time_ms = 0;
+};
+
+// Lines waiting for the command loop. The reader thread and the search thread append, the main
+// thread removes. Once the input has ended the queue is closed: a reader of an empty closed queue
+// gets nothing instead of waiting forever.
+class CommandQueue {
+ public:
+  void push(std::string line, std::int64_t read_time_ms);
+  void close();
+  // Blocks until a line is available; returns nothing once the queue is empty and closed.
+  std::optional<QueuedLine> pop();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<QueuedLine> lines_;
+  bool closed_ = false;
+};
+
+}  // namespace korvel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "protocol/command_queue.h"
+#include "protocol/commands.h"
+#include "protocol/line_io.h"
+
+namespace korvel {
+
+// The engine's front-end: it owns the position the manager describes and the manager's settings,
+// reads commands from the queue and answers through one output sink. It parses and prints; the
+// search runs behind the thread pool.
+class Protocol {
+ public:
+  // Starts the input reader thread on `input`. Every output line goes to `output`, which must
+  // outlive the Protocol.
+  Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink& output);
+  ~Protocol();
+  Protocol(const Protocol&) = delete;
+  Protocol& operator=(const Protocol&) = delete;
+
+  // Upper-cases the text, cuts it at line feeds and queues each trimmed piece.
+  void push_input(std::string_view text);
+  // The next queued line, trimmed; nothing once the input has ended and the queue is drained.
+  std::optional<std::string> next_line();
+  // The command loop: runs until END or the end of input.
+  void run();
+  // Handles one line; false after END.
+  bool dispatch(std::string_view line);
+
+  // Formats the parts into one line and writes it in one piece.
+  template <typename... Parts>
+  void send(const Parts&... parts) {
+    std::string line;
+    (append_part(line, parts), ...);
+    output_.send_line(line);
+  }
+
+  // Time (monotonic ms) at which the line being handled was read from the input.
+  std::int64_t line_time_ms() const { return line_time_ms_; }
+
+  // Settings sent by the manager.
+  std::int32_t timeout_turn = 0;
+  std::int32_t timeout_match = 0;
+  std::int32_t time_left = 0;
+  std::int32_t time_increment = 0;
+  std::int64_t max_memory = 5242880;
+  std::int32_t max_depth = 28;
+  std::int64_t max_node = 0;
+  std::int32_t board_height = 20;
+  std::int32_t board_width = 20;
+  bool pondering_enabled = false;
+  std::atomic<bool> searching{false};
+  std::atomic<bool> pondering{false};
+  std::atomic<bool> ponder_allowed{true};
+  bool show_detail = false;
+  bool use_database = false;
+  std::uint32_t ponder_move = 0;
+  std::string database_path;
+  std::int32_t swap2_step = 0;
+
+ private:
+  struct ReaderChannel;
+
+  static void append_part(std::string& line, std::string_view text) { line.append(text); }
+  static void append_part(std::string& line, const char* text) { line.append(text); }
+  static void append_part(std::string& line, const std::string& text) { line.append(text); }
+  template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer>>>
+  static void append_part(std::string& line, Integer value) {
+    line.append(std::to_string(value));
+  }
+
+  void start_reader();
+  // Returns true when the admission rules for a running search decided the line's outcome.
+  bool admit_during_search(const IdentifiedCommand& command, std::string_view line);
+  bool handle(const IdentifiedCommand& command, std::string_view line);
+  void handle_end();
+  void send_about();
+  void send_show_info();
+
+  OutputSink& output_;
+  std::shared_ptr<ReaderChannel> reader_;
+  std::int64_t line_time_ms_ = 0;
+  bool gui_mode_ = false;
+};
+
+}  // namespace korvel
