@@ -1,0 +1,111 @@
+#include "protocol/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "search/thread_pool.h"
+
+namespace korvel {
+namespace {
+
+// Drives a Protocol in-process: the script is its whole input, the lines it printed come back.
+std::vector<std::string> run_script(const std::string& script) {
+  CaptureSink sink;
+  {
+    Protocol protocol(20, make_string_source(script), sink);
+    protocol.run();
+  }
+  return sink.lines();
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(Protocol, AboutNamesTheEngineAndItsRevision) {
+  Lines lines = run_script("about\nEND\n");
+  ASSERT_EQ(lines.size(), 1u);
+  std::regex about(R"(name="Korvel", version="1\.0\.5-master-[0-9a-f]{8}", build="Brisk", )"
+                   R"(variant="FreeStyle", author="[^"]+", country="[A-Z]{2}")");
+  EXPECT_TRUE(std::regex_match(lines[0], about)) << lines[0];
+}
+
+TEST(Protocol, RepliesOfTheSpineCommands) {
+  struct Case {
+    std::string script;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"foo bar\nEND\n", {"UNKNOWN FOO BAR"}},
+      {"\nEND\n", {"UNKNOWN "}},
+      {"   \t \r\nEND\n", {"UNKNOWN "}},
+      {"yxshowinfo  \r\n", {"MESSAGE INFO MAX_THREAD_NUM 1", "MESSAGE INFO MAX_HASH_SIZE 26"}},
+      {"startx 15\nend\n", {"UNKNOWN STARTX 15"}},
+      {"eval\nparams 1\ninfo\nyxswap2step2\nEND\n", {}},
+      {"END\nfoo\n", {}},                   // nothing is read after END
+      {"foo", {"UNKNOWN FOO"}},             // last line without line feed, no END: exits on its own
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_script(c.script), c.expected) << c.script;
+}
+
+TEST(Protocol, EndOfInputEndsTheLoopLikeEnd) {
+  CaptureSink sink;
+  Protocol protocol(20, make_string_source("foo\n"), sink);
+  protocol.run();  // must return by itself
+  EXPECT_FALSE(protocol.ponder_allowed);
+  EXPECT_EQ(sink.lines(), Lines{"UNKNOWN FOO"});
+}
+
+TEST(Protocol, PushInputUpperCasesSplitsAndTrims) {
+  CaptureSink sink;
+  Protocol protocol(20, make_string_source(""), sink);
+  protocol.push_input("foo \n bar\r\nend");
+  EXPECT_EQ(protocol.next_line(), "FOO");
+  EXPECT_EQ(protocol.next_line(), "BAR");
+  EXPECT_EQ(protocol.next_line(), "END");
+  EXPECT_EQ(protocol.next_line(), std::nullopt);  // input ended, queue drained: sticky
+  EXPECT_EQ(protocol.next_line(), std::nullopt);
+}
+
+TEST(Protocol, ReaderStopsAfterExactlyEnd) {
+  CaptureSink sink;
+  Protocol stops(20, make_string_source("END\nfoo\n"), sink);
+  EXPECT_EQ(stops.next_line(), "END");
+  EXPECT_EQ(stops.next_line(), std::nullopt);
+
+  // Compared before trimming: "END " keeps the reader going, yet is dispatched as END.
+  Protocol goes_on(20, make_string_source("end \nfoo\n"), sink);
+  EXPECT_EQ(goes_on.next_line(), "END");
+  EXPECT_EQ(goes_on.next_line(), "FOO");
+  EXPECT_FALSE(goes_on.dispatch("END"));
+}
+
+TEST(Protocol, DuringASearchOnlyFourCommandsAreAdmitted) {
+  CaptureSink sink;
+  Protocol protocol(20, make_string_source(""), sink);
+  protocol.searching = true;
+  EXPECT_TRUE(protocol.dispatch("info timeout_turn 10"));
+  EXPECT_TRUE(protocol.dispatch("hello"));
+  EXPECT_TRUE(protocol.dispatch("yxstop"));
+  EXPECT_EQ(sink.lines(), (Lines{"MESSAGE : BAD COMMAND INFO TIMEOUT_TURN 10 IN SEARCH MODE",
+                                 "MESSAGE : BAD COMMAND HELLO IN SEARCH MODE"}));
+  EXPECT_FALSE(protocol.dispatch("end"));
+  protocol.searching = false;
+}
+
+TEST(Protocol, LinesFromTwoThreadsNeverMerge) {
+  CaptureSink sink;
+  Protocol protocol(20, make_string_source(""), sink);
+  constexpr int kLines = 2000;
+  std::thread other([&] {
+    for (int i = 0; i < kLines; ++i) protocol.send("MESSAGE from search ", i);
+  });
+  for (int i = 0; i < kLines; ++i) protocol.send("OK ", i);
+  other.join();
+  Lines lines = sink.lines();
+  ASSERT_EQ(lines.size(), 2u * kLines);
+  for (const auto& line : lines) EXPECT_TRUE(line.starts_with("OK ") || line.starts_with("MESSAGE from search "));
+}
+
+}  // namespace
+}  // namespace korvel
