@@ -30,3 +30,29 @@ std::optional<std::int64_t> parse_leading_int64(std::string_view text);
 std::vector<std::int64_t> split_numbers(std::string_view text, std::string_view separators);
 
 }  // namespace korvel
+
+namespace korvel {
+
+// Scores above this are wins, below its negation losses (a "+M"/"-M" distance is shown).
+inline constexpr int kMateScoreThreshold = 31743;
+inline constexpr int kFiveOnBoardScore = 32000;
+
+// "+M<plies>" for a win, "-M<plies>" for a loss, otherwise the score divided by 4 (toward zero).
+std::string score_text(int value);
+
+// A square in letter-number notation: 'a' + x, then height - y.
+std::string letter_number_text(int height, int y, int x);
+
+// The text of a move word for search reports. In GUI mode letter-number notation; otherwise a
+// colour character (' ', 'X', 'O', '.'), 'a' + y, then x. "(none)" for the empty move and
+// "(0000)" for the null-move marker.
+std::string move_text(int height, bool gui_mode, std::uint32_t move);
+
+// Squares of a letter-number text such as "h8h5h3", with colours alternating from 0x400;
+// stops at the first character that is no letter or at a square outside width x height.
+std::vector<std::uint32_t> parse_move_list(int height, int width, std::string_view text);
+
+// Node counts in reports: as is up to 10 000, then k, M and G units (integer division).
+std::string node_count_text(std::uint64_t nodes);
+
+}  // namespace korvel
