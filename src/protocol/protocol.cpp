@@ -1,12 +1,16 @@
 #include "protocol/protocol.h"
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <thread>
 
 #include "frame/version.h"
 #include "platform/clock.h"
 #include "protocol/text_forms.h"
+#include "search/reductions.h"
 #include "search/thread_pool.h"
+#include "tt/transposition_table.h"
 
 namespace korvel {
 
@@ -23,6 +27,23 @@ constexpr std::string_view kEngineCountry = "DE";
 // Engine limits reported by YXSHOWINFO: one search thread, hash sizes up to 2^26 KiB.
 constexpr int kMaxThreadNumber = 1;
 constexpr int kMaxHashSizeLog2 = 26;
+
+// HASH_SIZE is given in KiB and clamped to [2^8, 2^26] KiB.
+constexpr std::uint32_t kMinHashKiB = 256;
+constexpr std::uint32_t kMaxHashKiB = 1u << kMaxHashSizeLog2;
+constexpr std::uint64_t kBytesPerKiB = 1024;
+constexpr std::uint64_t kMaxCautionFactor = 4;
+constexpr unsigned kDefaultCautionFactor = 2;
+// Managers hand back a few milliseconds of every limit for their own overhead.
+constexpr std::int32_t kTimeSafetyMs = 10;
+constexpr int kMatchTimeUnitShift = 10;
+
+// Managers send "no limit" as 2147483647 or larger (even 2^62 - 1): keeping only the low 32 bits
+// could turn that into a negative or zero limit, so values saturate to the 32-bit range.
+std::int32_t saturate_int32(std::int64_t n) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max()));
+}
 
 }  // namespace
 
@@ -138,6 +159,9 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
     case CommandId::UNKNOWN:
       send("UNKNOWN ", line);
       break;
+    case CommandId::INFO:
+      apply_info(command.argument);
+      break;
     case CommandId::YXSHOWINFO:
       send_show_info();
       break;
@@ -146,6 +170,65 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
       break;
   }
   return true;
+}
+
+void Protocol::apply_info(std::string_view argument) {
+  IdentifiedInfo info = identify_info_key(argument);
+  if (info.key == InfoKey::NONE) return;
+  std::vector<std::int64_t> numbers = split_numbers(info.value, kCommaSeparators);
+  if (numbers.empty()) return;
+  const std::int64_t n = numbers.front();
+  switch (info.key) {
+    case InfoKey::TIMEOUT_MATCH: timeout_match = saturate_int32(n); break;
+    case InfoKey::TIMEOUT_TURN: timeout_turn = saturate_int32(n); break;
+    case InfoKey::TIME_LEFT: time_left = saturate_int32(n); break;
+    case InfoKey::TIME_INCREMENT: time_increment = saturate_int32(n); break;
+    case InfoKey::MAX_MEMORY:
+      if (n > 0) {
+        max_memory = n;
+        transposition_table().resize(static_cast<std::uint64_t>(n));
+      }
+      break;
+    case InfoKey::PONDERING: pondering_enabled = saturate_int32(n) != 0; break;
+    case InfoKey::MAX_DEPTH: max_depth = saturate_int32(n); break;
+    case InfoKey::MAX_NODE: max_node = n < 0 ? 0 : n; break;  // a negative count means no limit
+    case InfoKey::HASH_SIZE: {
+      std::uint32_t kib = static_cast<std::uint32_t>(saturate_int32(n));
+      kib = std::clamp(kib, kMinHashKiB, kMaxHashKiB);
+      std::uint64_t bytes = std::uint64_t{kib} * kBytesPerKiB;
+      transposition_table().resize(bytes);
+      send("MESSAGE INFO HASH_SIZE ", bytes);
+      break;
+    }
+    case InfoKey::CAUTION_FACTOR: {
+      std::uint64_t caution = static_cast<std::uint64_t>(n);
+      init_reductions(caution <= kMaxCautionFactor ? static_cast<unsigned>(caution) : kDefaultCautionFactor);
+      break;
+    }
+    case InfoKey::THREAD_NUM: thread_pool().set_size(ThreadPool::kMaxThreads, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
+    case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
+    case InfoKey::USEDATABASE: use_database = n > 0; break;
+    case InfoKey::GAME_TYPE:
+    case InfoKey::RULE:
+    case InfoKey::FOLDER:
+    case InfoKey::PARAMS:
+    case InfoKey::MATCH_MODE:
+    case InfoKey::NONE:
+      break;  // accepted; the engine plays one rule and keeps no files of the manager's
+  }
+}
+
+SearchLimits Protocol::build_search_limits() const {
+  SearchLimits limits;
+  limits.time_left = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{time_left} - kTimeSafetyMs, 0));
+  limits.time_increment = time_increment;
+  limits.max_depth = limits.time_left != 0 ? 0 : max_depth;
+  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{timeout_turn} - kTimeSafetyMs, 0));
+  limits.match_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(timeout_match) >> kMatchTimeUnitShift);
+  limits.board_cells = board_height * board_width;
+  limits.max_nodes = max_node;
+  limits.start_time = line_time_ms_;
+  return limits;
 }
 
 void Protocol::handle_end() {

@@ -12,6 +12,7 @@
 #include "protocol/command_queue.h"
 #include "protocol/commands.h"
 #include "protocol/line_io.h"
+#include "search/search_limits.h"
 
 namespace korvel {
 
@@ -43,6 +44,12 @@ class Protocol {
     (append_part(line, parts), ...);
     output_.send_line(line);
   }
+
+  // Applies one INFO setting (the argument after the word INFO).
+  void apply_info(std::string_view argument);
+  // The limits of the next search from the current settings; the clock starts when the command
+  // line that asked for the search was read.
+  SearchLimits build_search_limits() const;
 
   // Time (monotonic ms) at which the line being handled was read from the input.
   std::int64_t line_time_ms() const { return line_time_ms_; }

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "protocol/protocol.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+
+struct InfoFixture : ::testing::Test {
+  CaptureSink sink;
+  Protocol protocol{20, make_string_source(""), sink};
+};
+
+TEST_F(InfoFixture, TimeAndLimitKeys) {
+  protocol.dispatch("info timeout_turn 5000");
+  protocol.dispatch("INFO TIMEOUT_MATCH 180000");
+  protocol.dispatch("info time_left 2147483647");
+  protocol.dispatch("info time_increment 7");
+  protocol.dispatch("info max_depth 12");
+  protocol.dispatch("info max_node 1000000");
+  EXPECT_EQ(protocol.timeout_turn, 5000);
+  EXPECT_EQ(protocol.timeout_match, 180000);
+  EXPECT_EQ(protocol.time_left, kInt32Max);
+  EXPECT_EQ(protocol.time_increment, 7);
+  EXPECT_EQ(protocol.max_depth, 12);
+  EXPECT_EQ(protocol.max_node, 1000000);
+  EXPECT_TRUE(sink.lines().empty());
+}
+
+TEST_F(InfoFixture, NumbersSaturateInsteadOfWrapping) {
+  const std::pair<std::string, std::int32_t> cases[] = {
+      {"4611686018427387903", kInt32Max},  // 2^62 - 1: its low 32 bits would read as -1
+      {"4294967296", kInt32Max},           // 2^32: low bits 0 would switch the clock off
+      {"-99999999999", kInt32Min},
+      {"-5", -5},
+  };
+  for (const auto& [text, expected] : cases) {
+    protocol.dispatch("info time_left " + text);
+    EXPECT_EQ(protocol.time_left, expected) << text;
+  }
+  protocol.dispatch("info max_node -1");
+  EXPECT_EQ(protocol.max_node, 0);  // negative: no node limit
+}
+
+TEST_F(InfoFixture, ValuesWithoutNumberAndUnknownKeysChangeNothing) {
+  protocol.dispatch("info timeout_turn abc");
+  protocol.dispatch("info folder /tmp/x");
+  protocol.dispatch("info nosuchkey 5");
+  protocol.dispatch("info");
+  protocol.dispatch("info rule 1");
+  protocol.dispatch("info max_memory 0");
+  protocol.dispatch("info max_memory -5");
+  EXPECT_EQ(protocol.timeout_turn, 0);
+  EXPECT_EQ(protocol.max_memory, 5242880);
+  EXPECT_TRUE(sink.lines().empty());
+}
+
+TEST_F(InfoFixture, FlagsAndHashSize) {
+  protocol.dispatch("info pondering 1");
+  protocol.dispatch("info show_detail 2");
+  protocol.dispatch("info usedatabase 1");
+  EXPECT_TRUE(protocol.pondering_enabled);
+  EXPECT_TRUE(protocol.show_detail);
+  EXPECT_TRUE(protocol.use_database);
+  protocol.dispatch("info show_detail -1");
+  EXPECT_FALSE(protocol.show_detail);
+
+  protocol.dispatch("info hash_size 100");
+  protocol.dispatch("info hash_size -3");
+  protocol.dispatch("info hash_size 1024");
+  EXPECT_EQ(sink.lines(), (std::vector<std::string>{"MESSAGE INFO HASH_SIZE 262144",
+                                                    "MESSAGE INFO HASH_SIZE 68719476736",
+                                                    "MESSAGE INFO HASH_SIZE 1048576"}));
+}
+
+TEST_F(InfoFixture, SearchLimitsFromSettings) {
+  protocol.dispatch("info timeout_turn 5");
+  protocol.dispatch("info time_left 0");
+  protocol.dispatch("info max_depth 10");
+  protocol.dispatch("info timeout_match 5000");
+  SearchLimits limits = protocol.build_search_limits();
+  EXPECT_EQ(limits.turn_time, 0);
+  EXPECT_EQ(limits.time_left, 0);
+  EXPECT_EQ(limits.max_depth, 10);
+  EXPECT_EQ(limits.match_time, 4);  // 5000 >> 10
+  EXPECT_EQ(limits.board_cells, 400);
+
+  protocol.dispatch("info time_left 1000");
+  limits = protocol.build_search_limits();
+  EXPECT_EQ(limits.time_left, 990);
+  EXPECT_EQ(limits.max_depth, 0);  // a clock means no depth limit
+
+  protocol.dispatch("info time_left -2147483648");
+  protocol.dispatch("info timeout_turn -2147483648");
+  limits = protocol.build_search_limits();
+  EXPECT_EQ(limits.time_left, 0);
+  EXPECT_EQ(limits.turn_time, 0);
+}
+
+}  // namespace
+}  // namespace korvel
