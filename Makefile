@@ -4,7 +4,9 @@ BUILD_DIR ?= build/release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench clean
+WINDOWS_DIR ?= build/windows
+
+.PHONY: all build run test bench windows clean
 
 all: build
 
@@ -23,6 +25,12 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bench/korvel-bench
+
+# Windows x86-64 engine (pbrain-korvel.exe), cross-compiled with mingw-w64.
+windows:
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target pbrain-korvel
 
 clean:
 	rm -rf build
