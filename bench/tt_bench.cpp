@@ -39,30 +39,22 @@ const std::vector<std::uint64_t>& prepared_keys() {
   return keys;
 }
 
+// With kPrefetch the cluster of the key kPrefetchDistance probes ahead is fetched first, as the
+// search fetches the child's cluster before making the move.
+template <bool kPrefetch>
 void BM_TTProbe(benchmark::State& state) {
   const std::vector<std::uint64_t>& keys = prepared_keys();
   const TranspositionTable& table = transposition_table();
   std::size_t i = 0;
   for (auto _ : state) {
+    if (kPrefetch) table.prefetch(keys[(i + kPrefetchDistance) & (kKeyCount - 1)]);
     bool found = false;
     benchmark::DoNotOptimize(table.probe(keys[i++ & (kKeyCount - 1)], found));
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_TTProbe);
-
-void BM_TTProbePrefetched(benchmark::State& state) {
-  const std::vector<std::uint64_t>& keys = prepared_keys();
-  const TranspositionTable& table = transposition_table();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    table.prefetch(keys[(i + kPrefetchDistance) & (kKeyCount - 1)]);
-    bool found = false;
-    benchmark::DoNotOptimize(table.probe(keys[i++ & (kKeyCount - 1)], found));
-    benchmark::DoNotOptimize(found);
-  }
-}
-BENCHMARK(BM_TTProbePrefetched);
+BENCHMARK_TEMPLATE(BM_TTProbe, false);
+BENCHMARK_TEMPLATE(BM_TTProbe, true);
 
 void BM_TTProbeAndStore(benchmark::State& state) {
   const std::vector<std::uint64_t>& keys = prepared_keys();
