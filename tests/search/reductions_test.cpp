@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -25,10 +24,11 @@ TEST_F(ReductionsTest, DivisorPerCautionFactor) {
 }
 
 TEST_F(ReductionsTest, SampleValuesAtCautionTwo) {
-  const int counts[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 63};
+  constexpr int kSampleCounts = 10;
+  const int counts[kSampleCounts] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 63};
   struct Row {
     int depth;
-    int improving_scout[std::size(counts)];
+    int improving_scout[kSampleCounts];
   };
   const Row rows[] = {
       {2, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1}},  {4, {0, 1, 1, 1, 1, 1, 2, 2, 2, 2}},
@@ -37,7 +37,7 @@ TEST_F(ReductionsTest, SampleValuesAtCautionTwo) {
   };
   init_reductions(2);
   for (const Row& row : rows) {
-    for (std::size_t i = 0; i < std::size(counts); ++i) {
+    for (int i = 0; i < kSampleCounts; ++i) {
       const int r = row.improving_scout[i];
       const int count = counts[i];
       EXPECT_EQ(scout_reduction(true, row.depth, count), r) << row.depth << "," << count;
