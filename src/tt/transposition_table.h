@@ -1,18 +1,180 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "platform/memory.h"
 
 namespace korvel {
 
-// The process-wide table of search results, shared by every search thread.
-class TranspositionTable {
- public:
-  // Sizes the table for a budget in bytes.
-  void resize(std::uint64_t bytes);
-  // Zeroes every cluster.
-  void clear();
+enum Bound : std::uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
+
+// One search result, 16 bytes:
+//
+//   byte  0      4      8     10     12      14     15
+//         | move | key32| value| eval | gener.| bound| depth8|
+//
+// key32 is the upper half of the position key (the lower half chose the cluster); 0 marks an
+// empty slot, so zeroed memory is an empty table. depth8 is the search depth + 6, so that the
+// tactical search's depths down to -6 fit. Scores of won and lost positions arrive already made
+// independent of the ply by the search.
+//
+// Entries are shared by all search threads without a lock. A reader may see a half-written entry;
+// that is harmless because every use checks key32 again and accepts only scores in range.
+struct TTEntry {
+  static constexpr int kNoValue = 32002;   // `value` or `eval` absent
+  static constexpr int kDepthOffset = 6;   // depth8 = depth + kDepthOffset
+
+  std::uint32_t move;
+  std::uint32_t key32;
+  std::int16_t value;
+  std::int16_t eval;
+  std::uint16_t generation;
+  std::uint8_t bound;
+  std::int8_t depth8;
+
+  int depth() const { return depth8 - kDepthOffset; }
+
+  // The ordinary store, on the entry that probe() returned for `key`. A non-zero move is always
+  // recorded. An entry of the same position is kept when the new result is not exact and at
+  // least kSameKeyDepthMargin shallower; otherwise everything is overwritten, and a store for a
+  // different position without a move also drops the old position's move.
+  inline void save(std::uint64_t key, int value, int eval, Bound bound, int depth8, std::uint32_t move);
+
+  // Stores a proven win or loss unconditionally, as exact and six plies deeper than the node
+  // (within the field's range): a proof outranks any search result. The move of the same
+  // position is kept.
+  inline void save_proven(std::uint64_t key, int value, int depth);
+
+ private:
+  static constexpr int kSameKeyDepthMargin = 4;
+  static constexpr int kProvenDepthBonus = 12;
+  static std::int8_t fit_depth8(int depth8);
 };
 
-TranspositionTable& transposition_table();
+// Two entries share a cluster so that one probe can choose which to replace; two clusters fill a
+// 64-byte cache line.
+struct alignas(32) TTCluster {
+  TTEntry entry[2];
+};
+
+static_assert(sizeof(TTEntry) == 16);
+static_assert(sizeof(TTCluster) == 32);
+
+// What a resize achieved, so that the caller can tell the user when the machine fell short.
+struct ResizeResult {
+  std::uint64_t bytes;  // table size in effect now: cluster count × 32
+  bool fell_back;       // the budget asked for more than could be obtained
+};
+
+inline constexpr std::uint32_t kMinClusterCount = 1u << 8;        // 8 KiB
+inline constexpr std::uint32_t kMaxClusterCount = 1u << 31;       // 64 GiB
+inline constexpr std::uint32_t kDefaultClusterCount = 1u << 22;   // 128 MiB, for a budget of 0
+inline constexpr std::uint64_t kBudgetBytesPerCluster = 64;       // the table takes half its budget
+// Even an 8 KiB table cannot be had: nothing is left to run a search with.
+inline constexpr int kTableAllocationFailureExitStatus = 1;
+
+// The cluster count a byte budget asks for: kDefaultClusterCount for 0, otherwise the smallest
+// power of two from 256 to 2^31 with count × 64 ≥ budget, so the table takes half of the
+// smallest power of two that holds the budget.
+std::uint32_t cluster_count_for_budget(std::uint64_t budget_bytes);
+
+// The largest power-of-two cluster count (at least kMinClusterCount) whose table fits in `bytes`.
+std::uint32_t cluster_count_within(std::uint64_t bytes);
+
+// The process-wide hash table of search results. Probe and store take no lock and allocate
+// nothing; resize and clear must not run while a search reads the table (clear may, losing
+// entries).
+class TranspositionTable {
+ public:
+  constexpr TranspositionTable() = default;
+  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable& operator=(const TranspositionTable&) = delete;
+  ~TranspositionTable() { release(); }
+
+  // Sizes the table for a byte budget. When the count is unchanged the entries stay; otherwise
+  // the memory is replaced and zeroed. A size the machine cannot provide gives the largest
+  // power-of-two size that it can, reported in the result.
+  ResizeResult resize(std::uint64_t budget_bytes);
+
+  // Zeroes every cluster; the generation stays.
+  void clear();
+
+  // Starts a new age: entries of earlier searches become cheaper to replace.
+  void new_search() { generation_ = static_cast<std::uint16_t>(generation_ + kGenerationStep); }
+
+  // Returns the key's entry with found = true, or with found = false the slot a store must use:
+  // an empty one, else the one whose depth8 + generation is lower (slot 0 on a tie).
+  TTEntry* probe(std::uint64_t key, bool& found) const {
+    TTEntry* const entries = first_entry(key)->entry;
+    const auto key32 = static_cast<std::uint32_t>(key >> 32);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (entries[slot].key32 == 0 || entries[slot].key32 == key32) {
+        found = entries[slot].key32 != 0;
+        return &entries[slot];
+      }
+    }
+    found = false;
+    return replacement_worth(entries[0]) > replacement_worth(entries[1]) ? &entries[1] : &entries[0];
+  }
+
+  TTCluster* first_entry(std::uint64_t key) const { return table_ + (key & (cluster_count_ - 1)); }
+
+  // Loads the key's cluster into every cache level ahead of the probe that will follow.
+  void prefetch(std::uint64_t key) const { __builtin_prefetch(first_entry(key), 0, 3); }
+
+  // Gives the memory back; the table is then unsized.
+  void release();
+
+  std::uint16_t generation() const { return generation_; }
+  std::uint32_t cluster_count() const { return cluster_count_; }
+  std::uint64_t table_bytes() const { return std::uint64_t{cluster_count_} * sizeof(TTCluster); }
+
+ private:
+  static constexpr int kGenerationStep = 8;
+
+  static int replacement_worth(const TTEntry& entry) { return entry.depth8 + entry.generation; }
+
+  std::uint32_t cluster_count_ = 0;
+  TTCluster* table_ = nullptr;
+  platform::MemoryBlock memory_{};
+  std::uint16_t generation_ = 0;
+};
+
+extern constinit TranspositionTable global_transposition_table;
+
+inline TranspositionTable& transposition_table() { return global_transposition_table; }
+
+inline std::int8_t TTEntry::fit_depth8(int depth8) {
+  return static_cast<std::int8_t>(std::clamp(depth8, -128, 127));
+}
+
+inline void TTEntry::save(std::uint64_t key, int value, int eval, Bound bound, int depth8, std::uint32_t move) {
+  const auto key32 = static_cast<std::uint32_t>(key >> 32);
+  const std::int8_t new_depth8 = fit_depth8(depth8);
+  if (move != 0) this->move = move;
+  if (this->key32 != key32) {
+    if (move == 0) this->move = 0;
+  } else if (bound != BOUND_EXACT && this->depth8 - kSameKeyDepthMargin >= new_depth8) {
+    return;
+  }
+  this->key32 = key32;
+  this->value = static_cast<std::int16_t>(value);
+  this->eval = static_cast<std::int16_t>(eval);
+  this->bound = bound;
+  this->depth8 = new_depth8;
+  this->generation = transposition_table().generation();
+}
+
+inline void TTEntry::save_proven(std::uint64_t key, int value, int depth) {
+  const auto key32 = static_cast<std::uint32_t>(key >> 32);
+  if (this->key32 != key32) move = 0;
+  this->key32 = key32;
+  this->value = static_cast<std::int16_t>(value);
+  eval = kNoValue;
+  generation = transposition_table().generation();
+  bound = BOUND_EXACT;
+  depth8 = fit_depth8(depth + kProvenDepthBonus);
+}
 
 }  // namespace korvel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Large blocks straight from the operating system, for the transposition table. Going around the
+// C++ heap gives page-aligned memory (clusters never straddle a cache line), lets the block sit
+// on large pages, and returns it to the system in one piece when the table is resized.
+namespace korvel::platform {
+
+// One block as the system handed it out. `bytes` is the mapped size, which may be larger than
+// the request when it was rounded up to whole large pages.
+struct MemoryBlock {
+  void* address = nullptr;
+  std::size_t bytes = 0;
+};
+
+// The large-page size usable for the next allocation, or 0 when there is none. On Windows this
+// enables the lock-memory privilege for the process, which is asked again on every call; on
+// POSIX it is the transparent huge page size the kernel reports.
+std::uint64_t acquire_large_pages();
+
+// Obtains at least `bytes` of zero-filled, read-write, page-aligned memory, on large pages when
+// they can be had and on ordinary pages otherwise. Returns an empty block when the system
+// refuses both.
+MemoryBlock allocate_large_block(std::size_t bytes);
+
+// Gives a block from allocate_large_block back to the system; an empty block is ignored.
+void release_large_block(MemoryBlock block);
+
+// The most memory worth asking for. Linux grants mappings it may not be able to back and kills
+// the process when the pages are touched, so there this is the physical memory. Where allocation
+// failure is reported honestly it is the largest 64-bit value.
+std::uint64_t memory_request_limit();
+
+}  // namespace korvel::platform

@@ -1,0 +1,75 @@
+#include "platform/memory.h"
+
+#include <fstream>
+#include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace korvel::platform {
+
+namespace {
+
+// Where Linux reports the size of a transparent huge page (the PMD mapping size).
+constexpr char kHugePageSizeFile[] = "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size";
+
+void* map_anonymous(std::size_t bytes) {
+  void* address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return address == MAP_FAILED ? nullptr : address;
+}
+
+// Maps `bytes` (a multiple of `page`) at an address aligned to `page`: the kernel only backs
+// aligned stretches with huge pages. One extra page is mapped and the unaligned ends unmapped.
+MemoryBlock map_aligned(std::size_t bytes, std::size_t page) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - page) return {};
+  char* raw = static_cast<char*>(map_anonymous(bytes + page));
+  if (raw == nullptr) return {};
+  const auto raw_address = reinterpret_cast<std::uintptr_t>(raw);
+  const std::size_t head = (page - raw_address % page) % page;
+  const std::size_t tail = page - head;
+  if (head > 0) ::munmap(raw, head);
+  if (tail > 0) ::munmap(raw + head + bytes, tail);
+  return {raw + head, bytes};
+}
+
+}  // namespace
+
+std::uint64_t acquire_large_pages() {
+#ifdef MADV_HUGEPAGE
+  std::ifstream file(kHugePageSizeFile);
+  std::uint64_t page = 0;
+  if (file >> page && page > 0 && (page & (page - 1)) == 0) return page;
+#endif
+  return 0;
+}
+
+MemoryBlock allocate_large_block(std::size_t bytes) {
+  if (bytes == 0) return {};
+  const std::uint64_t page = acquire_large_pages();
+  if (page > 0 && bytes >= page) {
+    const std::size_t rounded = (bytes + page - 1) / page * page;
+    MemoryBlock block = map_aligned(rounded, page);
+    if (block.address != nullptr) {
+#ifdef MADV_HUGEPAGE
+      // Only a request: a kernel that declines still gives ordinary pages.
+      ::madvise(block.address, block.bytes, MADV_HUGEPAGE);
+#endif
+      return block;
+    }
+  }
+  void* address = map_anonymous(bytes);
+  if (address == nullptr) return {};
+  return {address, bytes};
+}
+
+void release_large_block(MemoryBlock block) {
+  if (block.address != nullptr) ::munmap(block.address, block.bytes);
+}
+
+std::uint64_t memory_request_limit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+}  // namespace korvel::platform
