@@ -19,7 +19,6 @@ namespace korvel {
 
 namespace {
 
-constexpr unsigned kStartupCautionFactor = 2;
 constexpr std::uint64_t kStartupHashBytes = 5242880;  // 5 MiB, the protocol's default MAX_MEMORY
 constexpr int kStartupBoardSize = 20;
 
@@ -39,7 +38,7 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
   Logger::init(options.log_level);
 
   // Every table a search thread's board reads must exist before the pool creates that board.
-  init_reductions(kStartupCautionFactor);
+  init_reductions(kDefaultCautionFactor);
   build_class_table();
   thread_pool().set_size(options.thread_count, options.multi_pv);
   transposition_table().resize(kStartupHashBytes);

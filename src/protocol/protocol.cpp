@@ -32,8 +32,6 @@ constexpr int kMaxHashSizeLog2 = 26;
 constexpr std::uint32_t kMinHashKiB = 256;
 constexpr std::uint32_t kMaxHashKiB = 1u << kMaxHashSizeLog2;
 constexpr std::uint64_t kBytesPerKiB = 1024;
-constexpr std::uint64_t kMaxCautionFactor = 4;
-constexpr unsigned kDefaultCautionFactor = 2;
 // Managers hand back a few milliseconds of every limit for their own overhead.
 constexpr std::int32_t kTimeSafetyMs = 10;
 constexpr int kMatchTimeUnitShift = 10;
@@ -46,6 +44,13 @@ std::int32_t saturate_int32(std::int64_t n) {
 }
 
 }  // namespace
+
+std::uint64_t hash_size_bytes(std::int64_t kib_setting) {
+  // Read as unsigned 32 bits after saturation: a negative setting asks for the largest table.
+  std::uint32_t kib = static_cast<std::uint32_t>(saturate_int32(kib_setting));
+  kib = std::clamp(kib, kMinHashKiB, kMaxHashKiB);
+  return std::uint64_t{kib} * kBytesPerKiB;
+}
 
 // Everything the detached reader thread touches. It is shared with the thread, so it outlives the
 // Protocol: a line arriving while the engine exits lands in a queue that still exists.
@@ -186,17 +191,15 @@ void Protocol::apply_info(std::string_view argument) {
     case InfoKey::MAX_MEMORY:
       if (n > 0) {
         max_memory = n;
-        transposition_table().resize(static_cast<std::uint64_t>(n));
+        resize_transposition_table(static_cast<std::uint64_t>(n));
       }
       break;
     case InfoKey::PONDERING: pondering_enabled = saturate_int32(n) != 0; break;
     case InfoKey::MAX_DEPTH: max_depth = saturate_int32(n); break;
     case InfoKey::MAX_NODE: max_node = n < 0 ? 0 : n; break;  // a negative count means no limit
     case InfoKey::HASH_SIZE: {
-      std::uint32_t kib = static_cast<std::uint32_t>(saturate_int32(n));
-      kib = std::clamp(kib, kMinHashKiB, kMaxHashKiB);
-      std::uint64_t bytes = std::uint64_t{kib} * kBytesPerKiB;
-      transposition_table().resize(bytes);
+      std::uint64_t bytes = hash_size_bytes(n);
+      resize_transposition_table(bytes);
       send("MESSAGE INFO HASH_SIZE ", bytes);
       break;
     }
@@ -216,6 +219,12 @@ void Protocol::apply_info(std::string_view argument) {
     case InfoKey::NONE:
       break;  // accepted; the engine plays one rule and keeps no files of the manager's
   }
+}
+
+void Protocol::resize_transposition_table(std::uint64_t bytes) {
+  // A size the machine cannot provide must not end a game: the table settles for what it got.
+  ResizeResult result = transposition_table().resize(bytes);
+  if (result.fell_back) send("ERROR not enough memory, hash table reduced to ", result.bytes, " bytes");
 }
 
 SearchLimits Protocol::build_search_limits() const {

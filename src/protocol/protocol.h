@@ -16,6 +16,9 @@
 
 namespace korvel {
 
+// Table size in bytes for an INFO HASH_SIZE value in KiB, clamped to [256 KiB, 2^26 KiB].
+std::uint64_t hash_size_bytes(std::int64_t kib_setting);
+
 // The engine's front-end: it owns the position the manager describes and the manager's settings,
 // reads commands from the queue and answers through one output sink. It parses and prints; the
 // search runs behind the thread pool.
@@ -86,6 +89,7 @@ class Protocol {
   }
 
   void start_reader();
+  void resize_transposition_table(std::uint64_t bytes);
   // Returns true when the admission rules for a running search decided the line's outcome.
   bool admit_during_search(const IdentifiedCommand& command, std::string_view line);
   bool handle(const IdentifiedCommand& command, std::string_view line);

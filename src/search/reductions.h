@@ -9,6 +9,8 @@ inline constexpr int kReductionDepths = 64;       // depth 0..63
 inline constexpr int kReductionMoveCounts = 64;   // move count 0..63
 inline constexpr int kMoveCountLimitDepths = 16;  // depth 0..15
 inline constexpr unsigned kMaxCautionFactor = 4;
+// The caution factor at start-up and for out-of-range settings.
+inline constexpr unsigned kDefaultCautionFactor = 2;
 
 enum ReductionKind { SCOUT_REDUCTION = 0, PV_REDUCTION = 1 };
 

@@ -70,11 +70,18 @@ TEST_F(InfoFixture, FlagsAndHashSize) {
   EXPECT_FALSE(protocol.show_detail);
 
   protocol.dispatch("info hash_size 100");
-  protocol.dispatch("info hash_size -3");
   protocol.dispatch("info hash_size 1024");
   EXPECT_EQ(sink.lines(), (std::vector<std::string>{"MESSAGE INFO HASH_SIZE 262144",
-                                                    "MESSAGE INFO HASH_SIZE 68719476736",
                                                     "MESSAGE INFO HASH_SIZE 1048576"}));
+}
+
+TEST(HashSize, SettingsClampToTheEngineLimits) {
+  const std::pair<std::int64_t, std::uint64_t> cases[] = {
+      {100, 262144},          {256, 262144},          {1024, 1048576},
+      {67108864, 1ull << 36}, {67108865, 1ull << 36}, {-3, 1ull << 36},  // low 32 bits read unsigned
+      {1ll << 40, 1ull << 36}, {0, 262144},
+  };
+  for (const auto& [kib, bytes] : cases) EXPECT_EQ(hash_size_bytes(kib), bytes) << kib;
 }
 
 TEST_F(InfoFixture, SearchLimitsFromSettings) {
