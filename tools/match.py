@@ -47,6 +47,8 @@ READER_JOIN_S = 2.0
 # Longest output line kept whole; a longer one arrives in pieces (and is no valid answer).
 MAX_LINE_BYTES = 65536
 STDERR_CHUNK_BYTES = 65536
+# How much of an engine's offending line a game report quotes.
+MAX_QUOTED_CHARS = 60
 # More digits than this cannot be a square on any board; such a number is read as off-board.
 MAX_COORDINATE_DIGITS = 9
 
@@ -130,6 +132,13 @@ def parse_answer(text):
         value = int(digits) if len(digits) <= MAX_COORDINATE_DIGITS else INT32_MAX
         numbers.append(-value if sign else value)
     return numbers[0], numbers[1]
+
+
+def shortened(text):
+    """An engine's line quoted for a one-line report, cut when it is long."""
+    if len(text) > MAX_QUOTED_CHARS:
+        text = text[:MAX_QUOTED_CHARS] + "..."
+    return repr(text)
 
 
 def is_ignored_line(text):
@@ -295,6 +304,7 @@ class EngineSpec:
     path: str
     args: list
     info: list  # extra "KEY VALUE" settings sent as INFO lines after the standard ones
+    send_time_left: bool = True  # INFO time_left before every move
 
 
 def resolve_executable(command):
@@ -339,19 +349,19 @@ class Engine:
         self.broken = False
 
     def start(self, cwd):
-        """Start the process; False (with a logged reason) when it cannot be started."""
+        """Start the process; None on success, else why it could not be started."""
         try:
             self.process = subprocess.Popen(
                 [self.spec.path, *self.spec.args], cwd=cwd, stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         except OSError as error:
             self.log("!!", f"cannot start: {error}")
-            return False
+            return f"cannot be started: {error}"
         for target in (self.read_output, self.drain_errors):
             thread = threading.Thread(target=target, daemon=True)
             thread.start()
             self.threads.append(thread)
-        return True
+        return None
 
     def log(self, tag, text):
         self.transcript.write(self.game, self.spec.label, tag, text)
@@ -505,6 +515,7 @@ class GameRecord:
     reason: str = ""
     void: bool = False  # neither engine got going: the game counts for neither
     forfeits: dict = field(default_factory=dict)  # engine label -> forfeit cause
+    opening_moves: list = field(default_factory=list)  # (y, x), black first
     moves: list = field(default_factory=list)  # answers played, in order, as (y, x)
     stats: dict = field(default_factory=dict)  # engine label -> SideStats
 
@@ -532,7 +543,8 @@ class Game:
         self.asked = [False, False]  # whether each side has been asked for a move yet
         self.used_ms = [0.0, 0.0]
         self.stats = [SideStats(), SideStats()]
-        self.record = GameRecord(number, opening_index, specs[0].label, specs[1].label)
+        self.record = GameRecord(number, opening_index, specs[0].label, specs[1].label,
+                                 opening_moves=list(opening))
 
     def play(self):
         workdir = self.config.workdir
@@ -594,8 +606,9 @@ class Game:
     def start_engines(self, cwd):
         failures = [None, None]
         for side, engine in enumerate(self.engines):
-            if not engine.start(cwd):
-                failures[side] = (START, "cannot be started")
+            problem = engine.start(cwd)
+            if problem:
+                failures[side] = (START, problem)
             elif not engine.send(f"START {self.config.size}"):
                 failures[side] = (CRASH, engine.exit_reason())
         # Both engines start at once and share one deadline for their OK.
@@ -629,13 +642,13 @@ class Game:
                 return START, f"no OK to START within {self.config.start_timeout} ms"
             if event.kind == "eof":
                 return CRASH, engine.exit_reason()
-            if event.text == "OK":
+            if event.text.strip() == "OK":
                 return None
             words = event.text.split(None, 1)
             if words and words[0].upper() == "ERROR":
-                return START, f"START refused: {event.text}"
+                return START, f"START refused: {shortened(event.text)}"
             if not is_ignored_line(event.text):
-                return START, f"unexpected reply to START: {event.text!r}"
+                return START, f"unexpected reply to START: {shortened(event.text)}"
 
     def info_lines(self, side):
         config = self.config
@@ -666,7 +679,7 @@ class Game:
         engine = self.engines[side]
         left = self.time_left_ms(side)
         sent_left = UNLIMITED_TIME_LEFT if left is None else max(0, min(INT32_MAX, int(left)))
-        if not engine.send(f"INFO time_left {sent_left}"):
+        if engine.spec.send_time_left and not engine.send(f"INFO time_left {sent_left}"):
             return Answer(CRASH, detail=engine.exit_reason())
         # The move's limit is the turn time or what is left of the match clock, whichever is less.
         limit_ms = self.config.timeout_turn if left is None else min(self.config.timeout_turn, left)
@@ -682,7 +695,8 @@ class Game:
         return answer
 
     def await_answer(self, engine, start, limit_ms):
-        limit_at = start + max(limit_ms, 0) / 1000.0
+        # Past the match clock the limit lies before the start: only the rest of the grace is left.
+        limit_at = start + limit_ms / 1000.0
         forfeit_at = limit_at + self.config.grace_ms / 1000.0
         stop_sent = self.config.grace_ms == 0  # without a tolerance there is nothing to stop for
         while True:
@@ -705,7 +719,7 @@ class Game:
                 return Answer(TIME, elapsed_ms=elapsed, detail=f"answered after {elapsed:.0f} ms")
             move = parse_answer(event.text)
             if move is None:
-                return Answer(INVALID, elapsed_ms=elapsed, detail=repr(event.text))
+                return Answer(INVALID, elapsed_ms=elapsed, detail=shortened(event.text))
             return Answer("move", move, elapsed)
 
 
@@ -806,6 +820,7 @@ def summarize(records, specs, config):
         lefts = engine_totals.time_left_ms
         summary["engines"][spec.label] = {
             "name": spec.name, "command": [spec.path, *spec.args], "info": spec.info,
+            "time_left_sent": spec.send_time_left,
             "wins": engine_totals.wins, "draws": engine_totals.draws,
             "losses": engine_totals.losses, "answers": engine_totals.answers,
             "mean_answer_ms": engine_totals.total_ms / engine_totals.answers
@@ -867,7 +882,8 @@ def summary_json(summary, records):
     document["game_list"] = [{
         "number": record.number, "opening": record.opening + 1, "black": record.black,
         "white": record.white, "winner": record.winner, "reason": record.reason,
-        "void": record.void, "forfeits": record.forfeits, "moves": [f"{y},{x}" for y, x in record.moves],
+        "void": record.void, "forfeits": record.forfeits,
+        "opening_moves": [f"{y},{x}" for y, x in record.opening_moves], "moves": [f"{y},{x}" for y, x in record.moves],
         "timing": {label: clean(vars(stats)) for label, stats in record.stats.items()},
     } for record in records]
     return json.dumps(document, indent=2)
@@ -963,6 +979,10 @@ def build_parser():
                             "sent after the standard ones (repeatable), e.g. 'max_depth 2'")
         parser.add_argument(f"--engine{number}-name", metavar="NAME",
                             help=f"display name of engine {number} (default: file name)")
+        parser.add_argument(f"--engine{number}-no-time-left", action="store_true",
+                            help=f"never send INFO time_left to engine {number} (engines that "
+                            "obey INFO max_depth only without a time_left, such as Korvel, need "
+                            "this for a depth-limited match); it is still timed as usual")
     parser.add_argument("--workdir", metavar="DIR",
                         help="working directory of the engines (default: a new temporary "
                         "directory per game)")
@@ -988,11 +1008,21 @@ def engine_spec(args, number):
         info.append(setting)
     path = resolve_executable(command)
     name = getattr(args, f"engine{number}_name") or os.path.basename(path)
-    return EngineSpec(f"engine{number}", name, path, words, info)
+    return EngineSpec(f"engine{number}", name, path, words, info,
+                      not getattr(args, f"engine{number}_no_time_left"))
 
 
 def interrupt(signum, frame):
     raise KeyboardInterrupt
+
+
+def header_line(specs, config, games):
+    engines = ", ".join(f"{spec.label} = {spec.name} ({shlex.join([spec.path, *spec.args])})"
+                        for spec in specs)
+    clock = f"match {config.timeout_match} ms" if config.timeout_match else "no match clock"
+    grace = "strict" if config.strict else f"tolerance {config.tolerance} ms"
+    return (f"{engines}; {games} games on {config.size}x{config.size}, "
+            f"turn {config.timeout_turn} ms, {clock}, {grace}")
 
 
 def main(argv=None):
@@ -1016,12 +1046,7 @@ def main(argv=None):
                              workdir=os.path.abspath(args.workdir) if args.workdir else None)
         transcript = Transcript(args.log)
         games = args.games or 2 * len(openings)
-        print(f"engine1 = {specs[0].name} ({shlex.join([specs[0].path, *specs[0].args])}), "
-              f"engine2 = {specs[1].name} ({shlex.join([specs[1].path, *specs[1].args])}); "
-              f"{games} games on {config.size}x{config.size}, turn {config.timeout_turn} ms, "
-              f"match {config.timeout_match or 'no clock'}"
-              f"{' ms' if config.timeout_match else ''}, "
-              f"{'strict' if config.strict else f'tolerance {config.tolerance} ms'}", flush=True)
+        print(header_line(specs, config, games), flush=True)
         records = run_match(config, specs, openings, games, transcript)
         summary = summarize(records, specs, config)
         print(summary_text(summary, specs), flush=True)
@@ -1035,6 +1060,10 @@ def main(argv=None):
     except UsageError as error:
         print(f"match.py: error: {error}", file=sys.stderr)
         return 2
+    except BrokenPipeError:
+        # The reader of our output has gone (e.g. `| head`); the engines are already reaped.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
     finally:
         if transcript is not None:
             transcript.close()

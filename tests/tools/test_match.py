@@ -25,10 +25,11 @@ def fake(label, words, info=()):
     return match.EngineSpec(label, label, sys.executable, [FAKE_ENGINE, *words.split()], list(info))
 
 
-def play(engine1_words, engine2_words, opening=(), info2=(), **settings):
+def play(engine1_words, engine2_words, opening=(), info2=(), time_left2=True, **settings):
     """One game, engine1 black; returns its record."""
     config = match.MatchConfig(**settings)
     specs = [fake("engine1", engine1_words), fake("engine2", engine2_words, info2)]
+    specs[1].send_time_left = time_left2
     return match.Game(config, 1, 0, list(opening), specs, match.Transcript(None)).play()
 
 
@@ -190,6 +191,12 @@ class GameTest(TemporaryFiles):
             for index, line in enumerate(lines):
                 if line.split()[0] in ("BEGIN", "BOARD", "TURN"):
                     self.assertTrue(lines[index - 1].startswith("INFO time_left "), lines[index - 1])
+
+    def test_time_left_can_be_withheld_from_one_engine(self):
+        play("", f"record={self.path('white')}", time_left2=False, timeout_match=60000)
+        white = self.recorded("white")
+        self.assertIn("TURN 0,2", white)
+        self.assertFalse([line for line in white if "time_left" in line])
 
     def test_opening_stones_go_out_as_a_board_block_for_both_engines(self):
         record = play(f"record={self.path('black')}", f"record={self.path('white')}",
