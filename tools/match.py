@@ -638,7 +638,7 @@ class Game:
         """None once the engine has answered START with OK, else (cause, detail)."""
         while True:
             event = engine.next_event(deadline)
-            if event is None:
+            if event is None or (event.kind == "line" and event.stamp > deadline):
                 return START, f"no OK to START within {self.config.start_timeout} ms"
             if event.kind == "eof":
                 return CRASH, engine.exit_reason()
@@ -705,18 +705,19 @@ class Game:
                 engine.send("YXSTOP")
                 stop_sent = True
             event = engine.next_event(forfeit_at if stop_sent else limit_at)
-            if event is None:
-                if stop_sent:
-                    elapsed = (time.monotonic() - start) * 1000.0
-                    return Answer(TIME, elapsed_ms=elapsed, detail=f"no answer within {elapsed:.0f} ms")
+            if event is None and not stop_sent:
                 continue
-            elapsed = max(0.0, (event.stamp - start) * 1000.0)
+            # Output is read in order, so anything stamped past the deadline means no answer came
+            # in time (also for an engine that floods messages faster than they are read).
+            if event is None or (event.kind == "line" and event.stamp > forfeit_at):
+                allowed = (forfeit_at - start) * 1000.0
+                return Answer(TIME, elapsed_ms=(time.monotonic() - start) * 1000.0,
+                              detail=f"no answer within {allowed:.0f} ms")
             if event.kind == "eof":
                 return Answer(CRASH, detail=engine.exit_reason())
             if is_ignored_line(event.text):
                 continue
-            if event.stamp > forfeit_at:
-                return Answer(TIME, elapsed_ms=elapsed, detail=f"answered after {elapsed:.0f} ms")
+            elapsed = max(0.0, (event.stamp - start) * 1000.0)
             move = parse_answer(event.text)
             if move is None:
                 return Answer(INVALID, elapsed_ms=elapsed, detail=shortened(event.text))
