@@ -7,7 +7,7 @@ namespace korvel {
 
 // Move-ordering statistics of one search thread, indexed by a move's history index: its square
 // plus the colour-1 bit (move & 0x7ff), so the high bits of a generated move never matter.
-inline constexpr int kHistorySize = 2048;
+inline constexpr int kHistoryTableSize = 2048;
 inline constexpr std::uint32_t kHistoryIndexMask = 0x7FF;
 
 inline constexpr std::uint32_t history_index(std::uint32_t move) { return move & kHistoryIndexMask; }
@@ -15,12 +15,12 @@ inline constexpr std::uint32_t history_index(std::uint32_t move) { return move &
 // A move is "real" for the statistics when it carries a colour: not 0, not the null-move marker.
 inline constexpr bool is_real_move(std::uint32_t move) { return move >= 1024; }
 
-using FollowupRow = std::int16_t[kHistorySize];
+using FollowupRow = std::int16_t[kHistoryTableSize];
 
 struct HistoryTables {
-  std::int16_t move_history[kHistorySize];
-  std::uint32_t counter_moves[kHistorySize];
-  std::int16_t followup_history[kHistorySize][kHistorySize];  // [previous move][reply]
+  std::int16_t move_history[kHistoryTableSize];
+  std::uint32_t counter_moves[kHistoryTableSize];
+  std::int16_t followup_history[kHistoryTableSize][kHistoryTableSize];  // [previous move][reply]
 
   void clear();
 };
