@@ -50,7 +50,7 @@ inline constexpr Move kFiveMark = 1u << 31;
 inline constexpr int kRowStride = 32;
 inline constexpr int kMinBoardSize = 5;
 inline constexpr int kMaxBoardSize = 20;
-inline constexpr int kMaxLineLength = 20;
+inline constexpr int kMaxLineCells = 20;
 // Per-square arrays: every on-board Point is below 640; the slack keeps neighbour reads in range.
 inline constexpr int kSquareSlots = 768;
 inline constexpr int kPointSlots = 1024;
