@@ -1,8 +1,51 @@
 #include "board/class_table.h"
 
+#include "board/pattern_table.h"
+
 namespace korvel {
 
-// The class table arrives with the threat classes; start-up already calls this in its place.
-void build_class_table() {}
+std::uint8_t class_table[kClassTableSize];
+
+namespace {
+
+constexpr int kCodeCount = 14;  // pattern codes 0..13; 14 and 15 keep class 0
+
+}  // namespace
+
+int classify_codes(int code0, int code1, int code2, int code3) {
+  int n[16] = {};
+  ++n[code0];
+  ++n[code1];
+  ++n[code2];
+  ++n[code3];
+  const int fours = n[FOUR] + n[FOUR_PLUS];
+  const int threes = n[SPLIT_THREE] + n[OPEN_THREE];
+  const int closed_threes = n[CLOSED_THREE] + n[DOUBLE_CLOSED_THREE];
+  constexpr int kForbiddenCodeA = 5;
+  constexpr int kForbiddenCodeB = 6;
+  if (n[FIVE] >= 1) return CLASS_FIVE;
+  if (n[MAKES_FIVE] >= 1) return CLASS_MAKES_FIVE;
+  if (n[kForbiddenCodeA] + n[kForbiddenCodeB] >= 1) return CLASS_FORBIDDEN;
+  if (n[OPEN_FOUR] >= 1 || fours >= 2) return CLASS_WIN_FOUR;
+  if (fours == 1 && threes >= 1) return CLASS_FOUR_THREE;
+  if (fours == 0 && threes >= 2) return CLASS_DOUBLE_THREE;
+  if ((closed_threes >= 1 && n[FOUR] >= 1) || n[FOUR_PLUS] >= 1) return CLASS_FOUR_PLUS;
+  if ((n[CLOSED_THREE] >= 1 && (threes == 1 || n[CLOSED_THREE] >= 2)) || n[DOUBLE_CLOSED_THREE] >= 1)
+    return CLASS_THREE_PLUS;
+  if (n[FOUR] == 1) return CLASS_FOUR;
+  if (threes == 1) return CLASS_THREE;
+  return CLASS_NONE;
+}
+
+void build_class_table() {
+  for (int index = 0; index < kClassTableSize; ++index) {
+    const int c0 = index & 15;
+    const int c1 = index >> 4 & 15;
+    const int c2 = index >> 8 & 15;
+    const int c3 = index >> 12 & 15;
+    const bool valid = c0 < kCodeCount && c1 < kCodeCount && c2 < kCodeCount && c3 < kCodeCount;
+    class_table[index] = static_cast<std::uint8_t>(valid ? classify_codes(c0, c1, c2, c3) : CLASS_NONE);
+  }
+}
 
 }  // namespace korvel

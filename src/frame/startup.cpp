@@ -4,6 +4,7 @@
 
 #include "bench/benchmark.h"
 #include "board/class_table.h"
+#include "board/pattern_table.h"
 #include "frame/command_line.h"
 #include "frame/logger.h"
 #include "frame/random.h"
@@ -39,6 +40,7 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
 
   // Every table a search thread's board reads must exist before the pool creates that board.
   init_reductions(kDefaultCautionFactor);
+  build_pattern_tables();
   build_class_table();
   thread_pool().set_size(options.thread_count, options.multi_pv);
   transposition_table().resize(kStartupHashBytes);

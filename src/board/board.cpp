@@ -1,0 +1,394 @@
+#include "board/board.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "board/class_table.h"
+#include "board/zobrist.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr int kRowBase = 0;
+constexpr int kColumnBase = 24;
+constexpr int kAntiDiagonalBase = 48;
+constexpr int kDiagonalBase = 95;
+constexpr int kFiveLength = 5;
+
+// The candidate-area stamp of a stone, rows -3..+3 (bit c is column c-3): every square within two
+// in both axes and the squares three away along the eight line directions; not the stone itself.
+constexpr std::uint32_t kAreaStamp[7] = {0b1001001, 0b0111110, 0b0111110, 0b1110111,
+                                         0b0111110, 0b0111110, 0b1001001};
+
+// Stone values weigh seven times into the incremental evaluation.
+constexpr int kStoneValueWeight = 7;
+
+constexpr std::size_t kStateHeaderBytes = offsetof(BoardState, key);
+
+bool threatening(const std::uint16_t* counts) {
+  return (counts[CLASS_FOUR] | counts[CLASS_FOUR_PLUS] | counts[CLASS_FOUR_THREE] | counts[CLASS_WIN_FOUR] |
+          counts[CLASS_MAKES_FIVE]) != 0;
+}
+
+void copy_list(CandidateList& to, const CandidateList& from) {
+  to.count = from.count;
+  std::memcpy(to.entries, from.entries, from.count * sizeof(Move));
+}
+
+}  // namespace
+
+std::unique_ptr<Board> Board::create(int height, int width) {
+  std::unique_ptr<Board> board(new Board);
+  board->init(height, width);
+  return board;
+}
+
+void Board::init(int height, int width) {
+  const bool valid = height >= kMinBoardSize && height <= kMaxBoardSize && width >= kMinBoardSize &&
+                     width <= kMaxBoardSize;
+  // An impossible size leaves a board without squares rather than lines that overrun their cells.
+  height_ = valid ? height : 0;
+  width_ = valid ? width : 0;
+  for (BoardState& st : states_) {
+    st.list1.count = 0;
+    st.list2.count = 0;
+    st.pending_move = 0;
+  }
+  best_move = 0;
+  side_to_move_ = 1;
+  gui_mode = 0;
+  ply_ = 0;
+  first_color_ply = 0;
+  std::fill(std::begin(entries_), std::end(entries_), kUnsetEntry);
+  for (Line& line : lines_) {
+    line.bits = Line::kUnconfigured;
+    line.length = 0;
+  }
+  reset();
+}
+
+void Board::reset() {
+  ply_ = 0;
+  side_to_move_ = 1;
+  nodes_ = 0;
+  link_ = nullptr;
+  first_color = kColorBits1;
+  current_ = states_;
+  std::memset(static_cast<void*>(current_), 0, sizeof(BoardState));
+  std::fill(std::begin(classes_), std::end(classes_), std::uint16_t{0});
+  std::fill(std::begin(stones_), std::end(stones_), 0u);
+  std::fill(std::begin(entries_), std::end(entries_), kUnsetEntry);
+  configure_geometry();
+  for (int y = 0; y < 32; ++y) empty_rows_[y] = y < height_ ? (1u << width_) - 1 : 0;
+  compute_position_values(height_, width_, position_value_);
+  for (const Line& line : lines_)
+    if (line.length >= kFiveLength) line.refresh(entries_);
+  recompute_classes();
+}
+
+void Board::configure_geometry() {
+  for (Line& line : lines_) {
+    line.bits = Line::kUnconfigured;
+    line.length = 0;
+  }
+  const int diagonals = height_ + width_ - 1;
+  for (int y = 0; y < height_; ++y) lines_[kRowBase + y].configure(width_, kHorizontal);
+  for (int x = 0; x < width_; ++x) lines_[kColumnBase + x].configure(height_, kVertical);
+  for (int d = 0; d < diagonals; ++d) {
+    const int cells = std::min(width_ - 1, d) - std::max(0, d - height_ + 1) + 1;
+    lines_[kAntiDiagonalBase + d].configure(cells, kAntiDiagonal);
+    lines_[kDiagonalBase + d].configure(cells, kDiagonal);  // same length distribution, mirrored
+  }
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const Point p = make_point(x, y);
+      const int anti = x + y;
+      const int diag = (width_ - 1 - x) + y;
+      SquareLines& sl = square_lines_[p];
+      sl.line[kVertical] = static_cast<std::uint16_t>(kColumnBase + x);
+      sl.position[kVertical] = static_cast<std::uint8_t>(y);
+      sl.line[kHorizontal] = static_cast<std::uint16_t>(kRowBase + y);
+      sl.position[kHorizontal] = static_cast<std::uint8_t>(x);
+      sl.line[kAntiDiagonal] = static_cast<std::uint16_t>(kAntiDiagonalBase + anti);
+      sl.position[kAntiDiagonal] = static_cast<std::uint8_t>(anti < width_ ? y : width_ - 1 - x);
+      sl.line[kDiagonal] = static_cast<std::uint16_t>(kDiagonalBase + diag);
+      sl.position[kDiagonal] = static_cast<std::uint8_t>(diag < width_ ? y : x);
+      for (int d = 0; d < kDirectionCount; ++d) {
+        Line& line = lines_[sl.line[d]];
+        line.cell[sl.position[d]] = {p + line.tag1, p + line.tag2};
+      }
+    }
+  }
+}
+
+std::uint16_t Board::compute_class_word(Point p) const {
+  const PatternEntry* e = &entries_[p * kDirectionCount];
+  const int c1 = class_of(e[0].code1, e[1].code1, e[2].code1, e[3].code1);
+  const int c2 = class_of(e[0].code2, e[1].code2, e[2].code2, e[3].code2);
+  return static_cast<std::uint16_t>(c1 | c2 << 8);
+}
+
+void Board::count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const {
+  if (old_word == new_word) return;
+  --st.class_count1[old_word & 0xff];
+  ++st.class_count1[new_word & 0xff];
+  --st.class_count2[old_word >> 8];
+  ++st.class_count2[new_word >> 8];
+}
+
+void Board::recompute_classes() {
+  BoardState& st = *current_;
+  std::fill(std::begin(st.class_count1), std::end(st.class_count1), std::uint16_t{0});
+  std::fill(std::begin(st.class_count2), std::end(st.class_count2), std::uint16_t{0});
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const Point p = make_point(x, y);
+      const std::uint16_t word = compute_class_word(p);
+      classes_[p] = word;
+      ++st.class_count1[word & 0xff];
+      ++st.class_count2[word >> 8];
+    }
+  }
+  st.threat1 = threatening(st.class_count1);
+  st.threat2 = threatening(st.class_count2);
+}
+
+void Board::copy_state_forward() {
+  const BoardState& from = *current_;
+  BoardState& to = *++current_;
+  std::memcpy(static_cast<void*>(&to), &from, kStateHeaderBytes);
+  copy_list(to.list1, from.list1);
+  copy_list(to.list2, from.list2);
+}
+
+void Board::refresh_candidate_classes(BoardState& st) const {
+  constexpr Move kClassField = Move{15} << 27;
+  for (std::uint64_t i = 0; i < st.list1.count; ++i) {
+    Move& e = st.list1.entries[i];
+    e = (e & ~kClassField) | static_cast<Move>(classes_[move_square(e)] & 0xff) << 27;
+  }
+  st.threat1 = threatening(st.class_count1);
+  for (std::uint64_t i = 0; i < st.list2.count; ++i) {
+    Move& e = st.list2.entries[i];
+    e = (e & ~kClassField) | static_cast<Move>(classes_[move_square(e)] >> 8) << 27;
+  }
+  st.threat2 = threatening(st.class_count2);
+}
+
+template <Color C>
+void Board::put_stone(Move m) {
+  BoardState& st = *current_;
+  const Point sq = move_square(m);
+  history_[ply_++] = m & kPlayedMoveMask;
+  stones_[sq] = static_cast<std::uint32_t>(C) << kColorShift;
+  empty_rows_[point_y(sq)] &= ~(1u << point_x(sq));
+
+  const SquareLines& sl = square_lines_[sq];
+  Point* changed = st.changed;
+  PatternEntry* saved = st.saved_entries;
+  for (int d = 0; d < kDirectionCount; ++d)
+    changed = lines_[sl.line[d]].place<C>(sl.position[d], st.list1, st.list2, st.update_mask[d], changed, saved,
+                                          entries_);
+  *changed++ = sq;
+  st.changed_count = static_cast<std::uint32_t>(changed - st.changed);
+
+  for (std::uint32_t i = 0; i < st.changed_count; ++i) {
+    const Point q = st.changed[i];
+    const std::uint16_t old_word = classes_[q];
+    const std::uint16_t new_word = compute_class_word(q);
+    st.saved_class[i] = old_word;
+    classes_[q] = new_word;
+    count_class(st, old_word, new_word);
+  }
+
+  const PatternEntry* e = &entries_[sq * kDirectionCount];
+  if constexpr (C == kColor1) {
+    st.eval += position_value_[sq] + kStoneValueWeight * (e[0].value1 + e[1].value1 + e[2].value1 + e[3].value1);
+  } else {
+    st.eval -= position_value_[sq] + kStoneValueWeight * (e[0].value2 + e[1].value2 + e[2].value2 + e[3].value2);
+  }
+
+  refresh_candidate_classes(st);
+
+  const int x = point_x(sq);
+  const int y = point_y(sq);
+  for (int r = 0; r < 7; ++r) st.area[y + r] |= kAreaStamp[r] << x;
+  st.pending_move = 0;
+}
+
+template void Board::put_stone<kColor1>(Move);
+template void Board::put_stone<kColor2>(Move);
+
+void Board::make_move(Move m) {
+  ++nodes_;
+  const Key key = current_->key ^ zobrist_of(m);
+  copy_state_forward();
+  current_->key = key;
+  if (move_color(m) == kColor1) {
+    put_stone<kColor1>(m);
+    side_to_move_ = 0;
+  } else {
+    put_stone<kColor2>(m);
+    side_to_move_ = 1;
+  }
+}
+
+void Board::undo_move(Move /*m*/) {
+  BoardState& st = *current_;
+  if (st.pending_move != 0) {  // a deferred move that was never placed
+    side_to_move_ ^= 1;
+    --current_;
+    return;
+  }
+  if (ply_ == 0) return;
+  side_to_move_ ^= 1;
+  // The last stone placed is the one taken back: the board stays consistent whatever the caller
+  // passes.
+  const Point sq = move_square(history_[--ply_]);
+  stones_[sq] = 0;
+  empty_rows_[point_y(sq)] |= 1u << point_x(sq);
+  const SquareLines& sl = square_lines_[sq];
+  const PatternEntry* saved = st.saved_entries;
+  for (int d = 0; d < kDirectionCount; ++d)
+    lines_[sl.line[d]].remove(sl.position[d], st.update_mask[d], saved, entries_);
+  for (std::uint32_t i = st.changed_count; i-- > 0;) classes_[st.changed[i]] = st.saved_class[i];
+  --current_;
+}
+
+void Board::make_null_move() {
+  const Key key = current_->key ^ kSideKey;
+  copy_state_forward();
+  current_->key = key;
+  current_->pending_move = 0;
+  current_->changed_count = 0;
+  side_to_move_ ^= 1;
+}
+
+void Board::undo_null_move() {
+  --current_;
+  side_to_move_ ^= 1;
+}
+
+void Board::push_deferred_move(Move m) {
+  ++nodes_;
+  BoardState& next = current_[1];
+  next.key = current_->key ^ zobrist_of(m);
+  next.pending_move = m;
+  ++current_;
+  side_to_move_ ^= 1;
+}
+
+void Board::apply_deferred_move() {
+  BoardState& st = *current_;
+  const Move m = st.pending_move;
+  if ((m & kPlayedMoveMask) == 0) return;
+  const BoardState& from = current_[-1];
+  std::memcpy(static_cast<void*>(&st), &from, kStateHeaderBytes);
+  copy_list(st.list1, from.list1);
+  copy_list(st.list2, from.list2);
+  if (move_color(m) == kColor1) put_stone<kColor1>(m);
+  else put_stone<kColor2>(m);
+}
+
+void Board::copy_history_from(const Board& src, EvalOffsetSource link) {
+  if (src.height_ != height_ || src.width_ != width_) init(src.height_, src.width_);
+  else reset();
+  first_color = src.first_color;
+  std::memcpy(states_[0].area, src.current_->area, sizeof states_[0].area);
+  for (Move m : src.history()) make_move(m);
+  gui_mode = src.gui_mode;
+  side_to_move_ = src.side_to_move_;
+  link_ = link;
+  current_->eval = 0;
+  if (side_to_move_ == 0) current_->key ^= kSideKey;
+}
+
+void Board::save_stones() { std::memcpy(saved_stones_, stones_, sizeof stones_); }
+
+void Board::replay_saved(bool swap) {
+  const std::uint8_t side = side_to_move_;
+  reset();
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const Point p = make_point(x, y);
+      const std::uint32_t s = saved_stones_[p];
+      if (s == 0) continue;
+      const Color c = static_cast<Color>(s >> kColorShift);
+      make_move(move_of(p, swap ? other_color(c) : c));
+    }
+  }
+  side_to_move_ = side ^ 1;
+}
+
+std::vector<Move> Board::load_text(std::string_view text, Move first) {
+  int n = 0;
+  for (int size = kMinBoardSize; size <= kMaxBoardSize; ++size)
+    if (text.size() == static_cast<std::size_t>(2 * size * size)) n = size;
+  init(n, n);
+  std::vector<Move> marked;
+  if (n == 0) return marked;
+  first_color = first;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const Point p = make_point(j, i);
+      switch (text[2 * (i + n * j) + 1]) {
+        case 'X': make_move(move_of(p, kColor1)); break;
+        case 'O': make_move(move_of(p, kColor2)); break;
+        case '!': marked.push_back(move_of(p, kColor1)); break;
+        case '?': marked.push_back(move_of(p, kColor2)); break;
+        default: break;
+      }
+    }
+  }
+  side_to_move_ = 1;
+  current_->eval = 0;
+  return marked;
+}
+
+void Board::add_bounding_box_area() {
+  if (ply_ == 0) return;
+  history_[ply_] = move_of(make_point(width_ / 2, height_ / 2), kColor1);
+  int min_x = kMaxBoardSize, min_y = kMaxBoardSize, max_x = 0, max_y = 0;
+  for (std::uint64_t i = 0; i <= ply_; ++i) {
+    const Point p = move_square(history_[i]);
+    min_x = std::min(min_x, point_x(p));
+    max_x = std::max(max_x, point_x(p));
+    min_y = std::min(min_y, point_y(p));
+    max_y = std::max(max_y, point_y(p));
+  }
+  const std::uint32_t row_bits = ((1u << (max_x - min_x + 1)) - 1) << (min_x + kAreaOffset);
+  for (int y = min_y; y <= max_y; ++y) current_->area[y + kAreaOffset] |= row_bits;
+}
+
+void compute_position_values(int height, int width, std::int32_t* values) {
+  std::fill(values, values + kSquareSlots, 0);
+  if (height <= 0 || width <= 0) return;
+  constexpr int kRays[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+  constexpr int kReach = 4;       // a ray counts when four steps ahead ...
+  constexpr int kNeighbourhood = 3;  // smoothing over the 7 x 7 square around
+  constexpr int kSmoothingWeight = 4;
+  auto inside = [&](int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; };
+  int rays[kMaxBoardSize][kMaxBoardSize] = {};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (const auto& r : kRays)
+        if (inside(x + kReach * r[0], y + kReach * r[1]) && inside(x - r[0], y - r[1])) ++rays[y][x];  // ... and one behind
+  std::int64_t total = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int sum = 0;
+      for (int v = std::max(0, y - kNeighbourhood); v <= std::min(height - 1, y + kNeighbourhood); ++v)
+        for (int u = std::max(0, x - kNeighbourhood); u <= std::min(width - 1, x + kNeighbourhood); ++u)
+          sum += rays[v][u];
+      values[make_point(x, y)] = kSmoothingWeight * sum;
+      total += kSmoothingWeight * sum;
+    }
+  }
+  const auto mean = static_cast<std::int32_t>(total / (height * width));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) values[make_point(x, y)] -= mean;
+}
+
+}  // namespace korvel

@@ -1,0 +1,168 @@
+#pragma once
+
+// The position record: stones, the line strings with their pattern entries, per-square threat
+// classes, and a stack of per-ply states so that a move is taken back by popping a record.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "board/candidate_list.h"
+#include "board/line.h"
+#include "board/pattern_table.h"
+#include "board/types.h"
+
+namespace korvel {
+
+inline constexpr int kMaxStones = kMaxBoardSize * kMaxBoardSize;
+// The search never goes deeper than this many plies below its root.
+inline constexpr int kMaxSearchPly = 128;
+// States in use above state 0: one per stone on the board (game moves, search moves and the
+// moves the win check tries are all stones, at most 400 together), plus one per null move or
+// still-pending deferred move on the search path (at most one per search ply). One spare.
+inline constexpr int kStateCount = 1 + kMaxStones + kMaxSearchPly + 1;
+inline constexpr int kAreaRows = 26;
+inline constexpr int kAreaOffset = 3;
+// Entries refreshed by one stone: the centre and at most six neighbours in each of four lines.
+inline constexpr int kMaxChangedSquares = 32;
+inline constexpr int kMaxSavedEntries = kDirectionCount * 7;
+inline constexpr int kClassCountSize = 11;
+inline constexpr int kHistorySize = 640;
+inline constexpr int kMaxLines = 24 + 24 + 47 + 47;
+
+// Where an evaluation offset comes from: the search thread that owns a board hands a pointer to
+// its 32-bit offset to Board::copy_history_from. Null means no offset.
+using EvalOffsetSource = const std::int32_t*;
+
+// One record per ply.
+struct alignas(64) BoardState {
+  // Copied from the previous state by a make: area through update_mask.
+  std::uint32_t area[kAreaRows];  // bit x+3 of row y+3: square (x, y) lies near a stone
+  std::uint16_t class_count1[kClassCountSize];
+  std::uint16_t class_count2[kClassCountSize];
+  std::int32_t eval;  // incremental evaluation, colour 1 positive
+  std::uint8_t threat1;
+  std::uint8_t threat2;
+  std::uint16_t update_mask[kDirectionCount];
+  // Written by the make itself.
+  Key key;
+  Move pending_move;  // pushed by push_deferred_move and not yet placed; 0 otherwise
+  std::uint32_t changed_count;
+  Point changed[kMaxChangedSquares];                // squares whose class words were recomputed
+  std::uint16_t saved_class[kMaxChangedSquares];    // their class words before
+  PatternEntry saved_entries[kMaxSavedEntries];     // entries the stone overwrote, in order
+  CandidateList list1;
+  CandidateList list2;
+};
+
+// Square, direction -> the line through it and the square's position on that line.
+struct SquareLines {
+  std::uint16_t line[kDirectionCount];
+  std::uint8_t position[kDirectionCount];
+};
+
+class alignas(64) Board {
+ public:
+  // A Board is large (several MiB): it lives on the heap, 64-byte aligned, never on a stack.
+  static std::unique_ptr<Board> create(int height, int width);
+
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  // Sets the size (5..20 each way) and starts a new game.
+  void init(int height, int width);
+  // A new game on the same size.
+  void reset();
+
+  void make_move(Move m);
+  void undo_move(Move m);
+  void make_null_move();
+  void undo_null_move();
+  // A make in two halves: the key and side to move now, the stone at apply_deferred_move.
+  void push_deferred_move(Move m);
+  void apply_deferred_move();
+  // Resets (re-initialising when the size differs) and replays src's history.
+  void copy_history_from(const Board& src, EvalOffsetSource link);
+  void save_stones();
+  void replay_saved(bool swap);
+  // Sets up an n x n board from a picture of 2n^2 characters; returns the marked squares. A
+  // length that fits no size leaves a board of size 0 (to be initialised before any use).
+  std::vector<Move> load_text(std::string_view text, Move first_color);
+  void add_bounding_box_area();
+
+  // Rebuilds every class word and both class-count arrays of the current state.
+  void recompute_classes();
+
+  // Read access.
+  int height() const { return height_; }
+  int width() const { return width_; }
+  bool on_board(Point p) const { return point_x(p) < width_ && point_y(p) < height_; }
+  int side_to_move() const { return side_to_move_; }  // 1: colour 1 to move, 0: colour 2
+  Color color_to_move() const { return side_to_move_ ? kColor1 : kColor2; }
+  int ply() const { return static_cast<int>(ply_); }
+  bool full() const { return ply_ == static_cast<std::uint64_t>(height_ * width_); }
+  Key key() const { return current_->key; }
+  std::uint64_t nodes() const { return nodes_; }
+  std::uint32_t stone(Point p) const { return stones_[p]; }  // 0, 0x400 or 0x800
+  std::uint16_t class_word(Point p) const { return classes_[p]; }
+  int class1(Point p) const { return classes_[p] & 0xff; }
+  int class2(Point p) const { return classes_[p] >> 8; }
+  const BoardState& state() const { return *current_; }
+  int state_index() const { return static_cast<int>(current_ - states_); }
+  std::span<const Move> history() const { return {history_, static_cast<std::size_t>(ply_)}; }
+  std::uint32_t empty_row(int y) const { return empty_rows_[y]; }
+  bool in_area(Point p) const { return current_->area[point_y(p) + kAreaOffset] >> (point_x(p) + kAreaOffset) & 1; }
+  const PatternEntry& entry(Point p, int direction) const { return entries_[p * kDirectionCount + direction]; }
+  const SquareLines& square_lines(Point p) const { return square_lines_[p]; }
+  const Line& line(int index) const { return lines_[index]; }
+  int line_count() const { return kMaxLines; }
+  std::int32_t position_value(Point p) const { return position_value_[p]; }
+  EvalOffsetSource link() const { return link_; }
+
+  // Settings the protocol owns.
+  void set_side_to_move(int side) { side_to_move_ = static_cast<std::uint8_t>(side != 0); }
+  void flip_side_to_move() { side_to_move_ ^= 1; }
+  Move best_move = 0;              // the move the last search on this board chose
+  Move first_color = kColorBits1;  // colour bits of the player who moved first in the game
+  std::uint64_t first_color_ply = 0;
+  int gui_mode = 0;
+
+ private:
+  Board() = default;
+
+  void configure_geometry();
+  void copy_state_forward();
+  template <Color C>
+  void put_stone(Move m);
+  void refresh_candidate_classes(BoardState& st) const;
+  void count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const;
+  std::uint16_t compute_class_word(Point p) const;
+
+  BoardState states_[kStateCount];
+  std::uint64_t ply_;
+  int height_;
+  int width_;
+  std::uint64_t nodes_;
+  EvalOffsetSource link_;
+  BoardState* current_;
+  std::uint8_t side_to_move_;
+  std::uint32_t stones_[kSquareSlots];
+  PatternEntry entries_[kSquareSlots * kDirectionCount];
+  SquareLines square_lines_[kSquareSlots];
+  std::uint32_t empty_rows_[32];
+  std::uint16_t classes_[kSquareSlots];
+  Move history_[kHistorySize];
+  // Rows (direction 1, one per y), columns (direction 0, one per x), anti-diagonals (direction 2,
+  // one per x+y) and diagonals (direction 3, one per (width-1-x)+y), in that order.
+  Line lines_[kMaxLines];
+  std::int32_t position_value_[kSquareSlots];
+  std::uint32_t saved_stones_[kSquareSlots];
+};
+
+// Fills `values` (indexed by Point) with the positional weight of each square of a height x width
+// board; squares off the board get 0.
+void compute_position_values(int height, int width, std::int32_t* values);
+
+}  // namespace korvel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "board/candidate_list.h"
+#include "board/pattern_table.h"
+#include "board/types.h"
+
+namespace korvel {
+
+// The candidate-entry stems of one line cell: its Point plus the line's colour-1 and colour-2
+// tags (colour and direction bits).
+struct LineCell {
+  Move code1;
+  Move code2;
+};
+
+// One row, column or diagonal as a string of 2-bit cell codes:
+//
+//   bit 63 ...                              ... bit 0
+//   [ 0 ... 0 | W W W W | cell n-1 ... cell 1 cell 0 | W W W W ]
+//
+// Position p sits in bits 2(p+4)..2(p+4)+1; four wall cells guard each end, so every position has
+// a full nine-cell window and no edge test is ever needed. The pattern entries live in the
+// board; a cell's entry is found from its Point and the line's direction.
+struct Line {
+  std::uint64_t bits;
+  std::int32_t length;
+  Move tag1;  // 0x400 + 4096 * direction
+  Move tag2;  // 0x800 + 4096 * direction
+  LineCell cell[kMaxLineCells];
+
+  static constexpr std::uint64_t kUnconfigured = 0xffff;
+  static constexpr int kGuardCells = 4;
+
+  static constexpr int cell_shift(int p) { return 2 * (p + kGuardCells); }
+
+  std::uint32_t window(int p) const { return static_cast<std::uint32_t>(bits >> (2 * p)) & kWindowMask; }
+  int direction() const { return static_cast<int>((tag1 >> 12) & 3); }
+  Point point(int p) const { return move_square(cell[p].code1); }
+  PatternEntry& entry(int p, PatternEntry* entries) const {
+    return entries[point(p) * kDirectionCount + direction()];
+  }
+
+  // Sets up an empty line of `length` cells in `direction` (points filled in by the caller).
+  void configure(int length, int direction);
+
+  // Puts a colour-C stone on position p and refreshes the entries the update table names, keeping
+  // both candidate lists exact. Every entry it overwrites is pushed to `saved` in order (the undo
+  // puts them back), every refreshed neighbour's Point to `changed`; returns the advanced
+  // `changed` cursor.
+  template <Color C>
+  Point* place(int p, CandidateList& list1, CandidateList& list2, std::uint16_t& update_mask, Point* changed,
+               PatternEntry*& saved, PatternEntry* entries) {
+    bits |= static_cast<std::uint64_t>(C) << cell_shift(p);
+    const std::uint32_t w = window(p);
+    PatternEntry& centre = entry(p, entries);
+    *saved++ = centre;
+    if (centre.code1 > kCandidateCodeFloor) list1.remove(cell[p].code1);
+    if (centre.code2 > kCandidateCodeFloor) list2.remove(cell[p].code2);
+    centre = pattern_table[w];
+
+    std::uint16_t mask = update_table[w];
+    update_mask = mask;
+    for (; mask != 0; mask &= mask - 1) {
+      const int q = p - kWindowCentre + std::countr_zero(mask);
+      const LineCell& c = cell[q];
+      *changed++ = move_square(c.code1);
+      const PatternEntry fresh = pattern_table[window(q)];
+      PatternEntry& slot = entry(q, entries);
+      *saved++ = slot;
+      if (slot.code1 > kCandidateCodeFloor) list1.remove(c.code1);
+      if (fresh.code1 > kCandidateCodeFloor) list1.append(c.code1 | static_cast<Move>(fresh.word1 & kCandidateWordBits) << 14);
+      if (slot.code2 > kCandidateCodeFloor) list2.remove(c.code2);
+      if (fresh.code2 > kCandidateCodeFloor) list2.append(c.code2 | static_cast<Move>(fresh.word2 & kCandidateWordBits) << 14);
+      slot = fresh;
+    }
+    return changed;
+  }
+
+  // Takes the stone off position p and puts back the entries `place` overwrote (same order),
+  // `update_mask` being the mask `place` returned. The candidate lists are restored by the board.
+  void remove(int p, std::uint16_t update_mask, const PatternEntry*& saved, PatternEntry* entries) {
+    bits &= ~(std::uint64_t{3} << cell_shift(p));
+    entry(p, entries) = *saved++;
+    for (; update_mask != 0; update_mask &= update_mask - 1)
+      entry(p - kWindowCentre + std::countr_zero(update_mask), entries) = *saved++;
+  }
+
+  // Recomputes every cell's entry from its window.
+  void refresh(PatternEntry* entries) const;
+};
+
+}  // namespace korvel

@@ -1,0 +1,99 @@
+#pragma once
+
+// Pattern and update tables. Every line is a string of 2-bit cell codes; the nine cells centred on
+// a cell (its window, 18 bits, cell k in bits 2k..2k+1, centre k = 4) decide what a stone on that
+// cell makes in that line. The pattern table maps each window to the cell's pattern entry; the
+// update table maps a window whose centre just received a stone to the cells whose entries may
+// have changed.
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace korvel {
+
+// What a stone of one colour on the centre makes in this line. 4..6 are never produced here;
+// anything above 4 puts the (square, direction) into that colour's candidate list.
+enum PatternCode : std::uint8_t {
+  OCCUPIED = 0,
+  NONE = 1,
+  CLOSED_THREE = 2,
+  DOUBLE_CLOSED_THREE = 3,
+  SPLIT_THREE = 7,
+  OPEN_THREE = 8,
+  FOUR = 9,
+  FOUR_PLUS = 10,
+  OPEN_FOUR = 11,
+  MAKES_FIVE = 12,
+  FIVE = 13,
+};
+inline constexpr int kCandidateCodeFloor = 4;  // codes above it make candidate entries
+
+// Pattern word (16 bits):
+//   bits 0-10  relation mask: bit j marks the cell at offset j-5 along the line
+//   bits 11-13 level code: 0 five, 1 makes five, 2 a four, 3 a three, 5 nothing
+//   bits 14-15 zero
+// A candidate entry takes the low 13 bits, so its level field is the level code's low two bits.
+inline constexpr int kLevelShift = 11;
+inline constexpr std::uint16_t kRelationMaskBits = 0x7ff;
+inline constexpr std::uint16_t kCandidateWordBits = 0x1fff;
+inline constexpr int kLevelFive = 1;
+inline constexpr int kLevelFour = 2;
+inline constexpr int kLevelThree = 3;
+
+constexpr int level_code(int code) {
+  switch (code) {
+    case FIVE: return 0;
+    case MAKES_FIVE: return 1;
+    case FOUR: case FOUR_PLUS: case OPEN_FOUR: return 2;
+    case CLOSED_THREE: case DOUBLE_CLOSED_THREE: case SPLIT_THREE: case OPEN_THREE: return 3;
+    default: return 5;
+  }
+}
+
+// Relation cells are given as a window-cell mask (bit k = window cell k, offset k-4).
+constexpr std::uint16_t pattern_word(int code, unsigned window_cells) {
+  return static_cast<std::uint16_t>(((window_cells << 1) & kRelationMaskBits) | (level_code(code) << kLevelShift));
+}
+
+// One per (square, direction). Byte layout: code1, code2, value1, value2, word1 (2), word2 (2).
+struct PatternEntry {
+  std::uint8_t code1;
+  std::uint8_t code2;
+  std::uint8_t value1;  // stone value of a colour-1 stone on this cell
+  std::uint8_t value2;
+  std::uint16_t word1;
+  std::uint16_t word2;
+
+  friend bool operator==(const PatternEntry&, const PatternEntry&) = default;
+};
+static_assert(sizeof(PatternEntry) == 8);
+
+// The entry of a square no window has been computed for yet (codes NONE, all else 0).
+inline constexpr PatternEntry kUnsetEntry{NONE, NONE, 0, 0, 0, 0};
+
+inline constexpr int kWindowCells = 9;
+inline constexpr int kWindowCentre = 4;
+inline constexpr std::uint32_t kWindowCount = 1u << (2 * kWindowCells);
+inline constexpr std::uint32_t kWindowMask = kWindowCount - 1;
+
+// Filled by build_pattern_tables, read-only afterwards and shared by every board and thread.
+extern PatternEntry pattern_table[kWindowCount];
+extern std::uint16_t update_table[kWindowCount];
+
+// Computes both tables from the rules (about 15 ms). Must run before any Board is initialised;
+// calling it again is harmless.
+void build_pattern_tables();
+
+// The code and the related cells (window-cell mask) for one colour and a window whose centre is
+// empty, the other cells given as 9-bit masks of own stones and of blockers (opponent or wall).
+struct Shape {
+  std::uint8_t code;
+  std::uint16_t cells;
+};
+Shape empty_centre_shape(unsigned own, unsigned block);
+
+// Window helpers.
+constexpr Color window_cell(std::uint32_t window, int k) { return static_cast<Color>((window >> (2 * k)) & 3); }
+
+}  // namespace korvel
