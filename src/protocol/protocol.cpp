@@ -60,8 +60,8 @@ struct Protocol::ReaderChannel {
   std::atomic<bool> reader_stop{false};
 };
 
-Protocol::Protocol(int /*board_size*/, std::shared_ptr<LineSource> input, OutputSink& output)
-    : output_(output), reader_(std::make_shared<ReaderChannel>()) {
+Protocol::Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink& output)
+    : output_(output), board_(Board::create(board_size, board_size)), reader_(std::make_shared<ReaderChannel>()) {
   reader_->source = std::move(input);
   start_reader();
 }
@@ -97,7 +97,10 @@ void Protocol::push_input(std::string_view text) {
 
 std::optional<std::string> Protocol::next_line() {
   std::optional<QueuedLine> line = reader_->queue.pop();
-  if (!line) return std::nullopt;
+  if (!line) {
+    input_ended_ = true;
+    return std::nullopt;
+  }
   line_time_ms_ = line->read_time_ms;
   return trim(line->text);
 }
@@ -153,10 +156,49 @@ bool Protocol::admit_during_search(const IdentifiedCommand& command, std::string
 }
 
 bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
-  if (is_gui_command(command.id)) gui_mode_ = true;
+  if (is_gui_command(command.id)) board_->gui_mode = 1;
+  std::int64_t y = 0, x = 0;
   switch (command.id) {
     case CommandId::ABOUT:
       send_about();
+      break;
+    case CommandId::START:
+      handle_start(command.argument);
+      forget_previous_search();
+      break;
+    case CommandId::RECTSTART:
+      handle_rectstart(command.argument);
+      forget_previous_search();
+      break;
+    case CommandId::RESTART:
+      board_->reset();
+      forget_previous_search();
+      send("OK");
+      break;
+    case CommandId::BEGIN:
+      board_->first_color = kColorBits1;
+      forget_previous_search();
+      think(false);
+      break;
+    case CommandId::TURN:
+      if (parse_point(command.argument, y, x)) place_opponent(y, x);
+      think(false);  // also after a rejected move: the manager still waits for an answer
+      break;
+    case CommandId::PLAY:
+      if (parse_point(command.argument, y, x)) place_own(y, x);
+      break;
+    case CommandId::TAKEBACK:
+      if (parse_point(command.argument, y, x)) take_back(y, x, kColorBits1);
+      break;
+    case CommandId::BOARD:
+      read_stones();
+      forget_previous_search();
+      if (!input_ended_) think(false);  // nobody is left to read an answer
+      break;
+    case CommandId::YXBOARD:
+      read_stones();
+      forget_previous_search();
+      board_->add_bounding_box_area();
       break;
     case CommandId::END:
       handle_end();
@@ -239,6 +281,10 @@ SearchLimits Protocol::build_search_limits() const {
   limits.start_time = line_time_ms_;
   return limits;
 }
+
+void Protocol::think(bool /*ponder*/) {}
+
+void Protocol::forget_previous_search() {}
 
 void Protocol::handle_end() {
   ponder_allowed = false;

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "board/board.h"
 #include "protocol/command_queue.h"
 #include "protocol/commands.h"
 #include "protocol/line_io.h"
@@ -54,6 +55,17 @@ class Protocol {
   // line that asked for the search was read.
   SearchLimits build_search_limits() const;
 
+  // The game position as the manager described it.
+  const Board& board() const { return *board_; }
+
+  // Game-state operations (also used by the search thread to place its own move).
+  bool parse_point(std::string_view argument, std::int64_t& y, std::int64_t& x);
+  void place_own(std::int64_t y, std::int64_t x);
+  void place_opponent(std::int64_t y, std::int64_t x);
+  void take_back(std::int64_t y, std::int64_t x, Move color_bits);
+  void new_board(int height, int width);
+  void dump_board(std::string_view message);
+
   // Time (monotonic ms) at which the line being handled was read from the input.
   std::int64_t line_time_ms() const { return line_time_ms_; }
 
@@ -94,13 +106,23 @@ class Protocol {
   bool admit_during_search(const IdentifiedCommand& command, std::string_view line);
   bool handle(const IdentifiedCommand& command, std::string_view line);
   void handle_end();
+  void place_stone(std::int64_t y, std::int64_t x, Move color_bits);
+  // Reads "y,x,who" lines up to DONE for BOARD and YXBOARD.
+  void read_stones();
+  void handle_start(std::string_view argument);
+  void handle_rectstart(std::string_view argument);
+  // Starts a search on the current position (a ponder search when `ponder`).
+  void think(bool ponder);
+  // Commands that begin a new game or position make the search forget its earlier scores.
+  void forget_previous_search();
   void send_about();
   void send_show_info();
 
   OutputSink& output_;
+  std::unique_ptr<Board> board_;
+  bool input_ended_ = false;  // set once next_line has reported the end of input
   std::shared_ptr<ReaderChannel> reader_;
   std::int64_t line_time_ms_ = 0;
-  bool gui_mode_ = false;
 };
 
 }  // namespace korvel
