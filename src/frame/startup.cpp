@@ -13,7 +13,7 @@
 #include "protocol/line_io.h"
 #include "protocol/protocol.h"
 #include "search/reductions.h"
-#include "search/thread_pool.h"
+#include "search/thread.h"
 #include "tt/transposition_table.h"
 
 namespace korvel {

@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "protocol/text_forms.h"
 #include "search/reductions.h"
-#include "search/thread_pool.h"
+#include "search/thread.h"
 #include "tt/transposition_table.h"
 
 namespace korvel {

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "search/thread_pool.h"
+#include "search/thread.h"
 
 namespace korvel {
 namespace {

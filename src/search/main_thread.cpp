@@ -1,0 +1,179 @@
+// The main search thread: the clock, pondering, and the answer to the manager.
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "protocol/search_report.h"
+#include "search/search.h"
+#include "search/thread.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::int32_t kClockMarginMs = 10;
+constexpr int kMovesToGoMinimum = 3;
+// Iteration-end time decision: how much a failed low, a falling score and an unstable best move
+// stretch the optimum, and how much a long-stable best move shrinks it.
+constexpr int kFallingFailedLow = 119;
+constexpr int kFallingPerPoint = 6;
+constexpr int kFallingBase = 357;
+constexpr int kFallingMin = 229;
+constexpr int kFallingMax = 715;
+constexpr double kTimeScale = 0.001644736842105263;  // 1 / 608
+constexpr double kStableReduction = 1.3;
+constexpr int kProofMargin = 2;
+constexpr auto kPonderWaitStep = std::chrono::milliseconds(1);
+
+bool stopped() { return thread_pool().stop.load(std::memory_order_relaxed); }
+
+}  // namespace
+
+MainThread::MainThread() : Thread(0) {}
+
+MainThread::~MainThread() = default;
+
+void MainThread::forget_previous_search() { mood.forget(); }
+
+bool MainThread::time_managed() const {
+  const SearchLimits& l = thread_pool().limits;
+  return l.max_depth == 0 && l.move_time == 0 && l.win_limit == 0 && l.infinite == 0 && l.max_nodes == 0;
+}
+
+void MainThread::check_clock() {
+  if (--calls > 0) return;
+  const SearchLimits& limits = thread_pool().limits;
+  calls = limits.max_nodes != 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(limits.max_nodes / 1024, 1024))
+                                : kClockCheckInterval;
+  if (ponder) return;
+  const std::int64_t elapsed = platform::now_ms() - time.start_time;
+  if (time_managed()) {
+    if (elapsed > time.maximum - kClockMarginMs || stop_on_ponderhit) thread_pool().stop = true;
+    return;
+  }
+  if (limits.move_time != 0 && elapsed >= limits.move_time) thread_pool().stop = true;
+  if (limits.max_nodes != 0 && thread_pool().total_nodes() >= static_cast<std::uint64_t>(limits.max_nodes))
+    thread_pool().stop = true;
+  // The manager forfeits a late answer whatever limit the engine was asked to search by.
+  if (limits.turn_time > 0 && elapsed > limits.turn_time - kClockMarginMs) thread_pool().stop = true;
+}
+
+void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) {
+  ThreadPool& pool = thread_pool();
+  const SearchLimits& limits = pool.limits;
+  const Move best_move = root_moves[0].pv[0];
+  if (best_move != last_best_move_) last_best_move_depth_ = depth;
+  if (limits.win_limit != 0 && best >= VALUE_PROVEN && 2 * limits.win_limit >= VALUE_MATE - best) pool.stop = true;
+  if (std::abs(best) >= VALUE_PROVEN && root_depth > sel_depth + kProofMargin && !ponder) pool.stop = true;
+
+  if ((time_managed() || root_moves.size() == 1) && !pool.stop && !stop_on_ponderhit) {
+    const int falling = std::clamp(kFallingFailedLow * failed_low + kFallingPerPoint * (previous_score - best) + kFallingBase,
+                                   kFallingMin, kFallingMax);
+    double reduction = completed_depth > 4 * last_best_move_depth_   ? kStableReduction * kStableReduction
+                       : completed_depth > 3 * last_best_move_depth_ ? kStableReduction
+                                                                      : 1.0;
+    if (completed_depth > 5 * last_best_move_depth_) reduction *= kStableReduction;
+    const double elapsed = static_cast<double>(platform::now_ms() - time.start_time);
+    if (root_moves.size() == 1 ||
+        elapsed > time.optimum * kTimeScale * (best_move_changes + 1) * falling / reduction) {
+      if (ponder)
+        stop_on_ponderhit = true;
+      else
+        pool.stop = true;
+    }
+  }
+
+  if (listener != nullptr && !listener->is_pondering() && board->gui_mode == 1 && settings.show_detail) {
+    send_report(root_depth, alpha, beta);
+    listener->send_line("MESSAGE REALTIME REFRESH");
+    const Move m = root_moves[0].pv[0];
+    listener->send_line("MESSAGE REALTIME BEST " + std::to_string(point_y(move_square(m))) + "," +
+                        std::to_string(point_x(move_square(m))));
+  }
+  last_best_move_ = best_move;
+}
+
+void MainThread::send_report(int depth, Value alpha, Value beta) {
+  ThreadPool& pool = thread_pool();
+  const std::size_t shown = std::min<std::uint64_t>(pool.multi_pv, root_moves.size());
+  const std::size_t current = std::min(pv_index, shown == 0 ? 0 : shown - 1);
+  std::vector<ReportVariation> variations;
+  for (std::size_t i = 0; i < shown; ++i) {
+    const RootMove& rm = root_moves[i];
+    ReportVariation v;
+    if (i <= current) {
+      v.depth = depth;
+      v.score = rm.score;
+      if (i == current) v.bound = rm.score >= beta ? ReportBound::LOWER : rm.score <= alpha ? ReportBound::UPPER : ReportBound::NONE;
+    } else {
+      if (depth == 1) continue;  // not searched at all yet
+      v.depth = depth - 1;
+      v.score = rm.previous_score;
+    }
+    v.sel_depth = sel_depth;
+    v.pv = rm.pv;
+    variations.push_back(std::move(v));
+  }
+  ReportContext context;
+  context.nodes = pool.total_nodes();
+  context.elapsed_ms = platform::now_ms() - time.start_time + 1;
+  context.board_height = board->height();
+  context.gui_mode = board->gui_mode == 1;
+  listener->send_line("MESSAGE " + search_report_text(variations, context));
+}
+
+void MainThread::search() {
+  ThreadPool& pool = thread_pool();
+  SearchLimits& limits = pool.limits;
+  pool.clear_histories();
+  const int stones = board->ply();
+  const int free_cells = limits.board_cells - stones;
+  limits.moves_to_go = free_cells > kMovesToGoMinimum ? free_cells / 2 : 1;
+  const bool pondering_search = ponder;  // as asked when the search began
+  time.init(limits, stones, static_cast<std::int64_t>(board->first_color_ply), pondering_search);
+
+  const bool searched = !root_moves.empty();
+  if (!searched) {
+    root_moves.emplace_back(0);
+  } else {
+    Thread::search();
+  }
+
+  while (!pool.stop && (ponder || limits.infinite != 0)) std::this_thread::sleep_for(kPonderWaitStep);
+  pool.stop = true;
+
+  previous_score = root_moves[0].score;
+  const Move m = root_moves[0].pv[0];
+  if (board->on_board(move_square(m))) board->best_move = m;
+  if (root_moves[0].pv.size() <= 1) root_moves[0].extract_ponder(*board);
+
+  if (listener == nullptr) return;
+  if (root_depth > 2 && !listener->is_pondering())
+    if (auto line = mood.update(previous_score)) listener->send_line(*line);
+  if (listener->is_pondering()) {
+    listener->end_pondering();
+    listener->end_searching();
+    return;
+  }
+  answer_move(searched);
+}
+
+void MainThread::answer_move(bool searched) {
+  send_report(root_depth, -VALUE_INFINITE, VALUE_INFINITE);
+  const Move m = board->best_move;
+  const int y = point_y(move_square(m)), x = point_x(move_square(m));
+  // Nothing searched (a five on the board, a full board, every move blocked): the answer names
+  // square 0, but no stone is placed for it.
+  if (searched) listener->place_own_move(y, x);
+  if (searched && settings.pondering_enabled && root_moves[0].pv.size() > 1) {
+    const Point reply = move_square(root_moves[0].pv[1]);
+    listener->push_command("ponder " + std::to_string(point_y(reply)) + "," + std::to_string(point_x(reply)));
+  }
+  // Cleared before the answer goes out: the manager's next command may arrive at once.
+  listener->end_searching();
+  listener->send_line(std::to_string(y) + "," + std::to_string(x));
+}
+
+}  // namespace korvel

@@ -1,0 +1,93 @@
+#include "search/root_moves.h"
+
+#include <algorithm>
+
+#include "board/class_table.h"
+#include "board/movegen.h"
+#include "search/move_picker.h"
+#include "search/search.h"
+#include "tt/transposition_table.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr Move kPlayedBits = 0xfff;
+
+}  // namespace
+
+std::vector<Move> generate_root_candidates(const Board& board) {
+  const BoardState& st = board.state();
+  std::vector<Move> result;
+  if (st.class_count1[CLASS_FIVE] != 0 || st.class_count2[CLASS_FIVE] != 0) return result;
+  std::vector<ScoredMove> buffer(kMaxThreatMoves + kMaxAreaMoves);
+  ScoredMove* end;
+  if (board.must_defend()) {
+    end = generate_threat_moves(board, buffer.data());
+  } else {
+    end = generate_attacks(board, buffer.data());
+    if (!side_holds_strongest_threat(board)) end = generate_area_moves(board, end);
+  }
+  std::uint32_t seen[32] = {};
+  for (ScoredMove* item = buffer.data(); item != end; ++item) {
+    const Point p = move_square(item->move);
+    if (!board.on_board(p) || (seen[point_y(p)] >> point_x(p) & 1)) continue;
+    seen[point_y(p)] |= 1u << point_x(p);
+    result.push_back(item->move);
+  }
+  return result;
+}
+
+std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits, const SearchSettings& settings) {
+  std::vector<RootMove> moves;
+  for (Move m : generate_root_candidates(board)) {
+    const Point p = move_square(m);
+    if (std::find(limits.blocked.begin(), limits.blocked.end(), p) != limits.blocked.end()) continue;
+    if (!limits.search_moves.empty() &&
+        std::none_of(limits.search_moves.begin(), limits.search_moves.end(),
+                     [m](Move s) { return ((s ^ m) & kPlayedBits) == 0; }))
+      continue;
+    moves.emplace_back(m);
+  }
+  if (!moves.empty() && board.win_check() == 0) filter_root_moves(board, moves, settings);
+  return moves;
+}
+
+void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchSettings& /*settings*/) {
+  std::vector<Value> scores(moves.size(), 0);
+  Value best = -VALUE_INFINITE;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const Move m = moves[i].pv[0];
+    board.make_move(m);
+    // The opponent is to move: its win is this move's loss and the other way round.
+    const int r = board.win_check();
+    scores[i] = r > 0 ? r - VALUE_NONE : r < 0 ? r + VALUE_NONE : 0;
+    board.undo_move(m);
+    best = std::max(best, scores[i]);
+  }
+  if (best < 0) return;  // every move loses: keep them all and let the search choose
+  std::vector<RootMove> kept;
+  for (std::size_t i = 0; i < moves.size(); ++i)
+    if (scores[i] >= best && !moves[i].duplicate) kept.push_back(std::move(moves[i]));
+  moves = std::move(kept);
+}
+
+bool RootMove::extract_ponder(Board& board) {
+  if ((pv[0] & kPlayedBits) == 0) return false;
+  board.make_move(pv[0]);
+  bool found = false;
+  const TTEntry* entry = transposition_table().probe(board.key(), found);
+  if (found) {
+    const Move reply = entry->move;
+    for (Move m : generate_root_candidates(board)) {
+      if (((m ^ reply) & kPlayedBits) == 0) {
+        pv.push_back(reply);
+        break;
+      }
+    }
+  }
+  board.undo_move(pv[0]);
+  return pv.size() > 1;
+}
+
+}  // namespace korvel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "board/board.h"
+#include "search/root_move.h"
+#include "search/search_limits.h"
+#include "search/search_listener.h"
+
+namespace korvel {
+
+// Every move the position allows at the root, one per square, with blocked squares and moves
+// outside search_moves left out; filtered when the win check leaves the game open.
+std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits, const SearchSettings& settings);
+
+// Removes moves that lead to the same position as an earlier one (under the board's symmetries)
+// and moves proven worse than the best, once some move is known not to lose.
+void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchSettings& settings);
+
+// The same candidate generation as the root, for any position: one move per square.
+std::vector<Move> generate_root_candidates(const Board& board);
+
+}  // namespace korvel

@@ -1,0 +1,116 @@
+#include "search/thread.h"
+
+#include <cstring>
+
+#include "search/root_moves.h"
+#include "search/search.h"
+#include "tt/transposition_table.h"
+
+namespace korvel {
+
+namespace {
+constexpr int kInitialBoardSize = 20;
+}
+
+Thread::Thread(std::size_t index)
+    : idx(index), board(Board::create(kInitialBoardSize, kInitialBoardSize)), histories(new HistoryTables) {
+  histories->clear();
+  std::memset(static_cast<void*>(stack), 0, sizeof stack);
+  std::unique_lock lock(mutex_);
+  searching_ = true;
+  native_ = std::make_unique<platform::NativeThread>([this] { idle_loop(); }, kSearchThreadStackBytes);
+  condition_.wait(lock, [this] { return !searching_; });
+}
+
+Thread::~Thread() {
+  {
+    std::lock_guard lock(mutex_);
+    exit_ = true;
+  }
+  condition_.notify_one();
+  native_.reset();  // joins
+}
+
+void Thread::idle_loop() {
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    searching_ = false;
+    condition_.notify_all();
+    condition_.wait(lock, [this] { return searching_ || exit_; });
+    if (exit_) return;
+    lock.unlock();
+    search();
+  }
+}
+
+void Thread::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    searching_ = true;
+  }
+  condition_.notify_all();
+}
+
+void Thread::wait_until_idle() {
+  std::unique_lock lock(mutex_);
+  condition_.wait(lock, [this] { return !searching_; });
+}
+
+void Thread::prepare_stack() {
+  std::memset(static_cast<void*>(stack), 0, sizeof stack);
+  for (int ply = 1; ply <= kMaxPly + kStackEntriesAbovePly; ++ply) stack[kStackEntriesBelowRoot + ply - 1].ply = ply;
+}
+
+void ThreadPool::set_size(std::int64_t count, std::int64_t requested_multi_pv) {
+  (void)count;  // the engine searches with one thread whatever is asked
+  while (!threads_.empty()) threads_.pop_back();
+  threads_.push_back(std::make_unique<MainThread>());
+  size = threads_.size();
+  multi_pv = static_cast<std::uint64_t>(requested_multi_pv);
+}
+
+void ThreadPool::wait_until_idle() {
+  if (!threads_.empty()) main()->wait_until_idle();
+}
+
+void ThreadPool::clear_histories() {
+  for (auto& thread : threads_) thread->histories->clear();
+  if (!threads_.empty()) main()->previous_score = VALUE_INFINITE;
+}
+
+std::uint64_t ThreadPool::total_nodes() const {
+  std::uint64_t nodes = 0;
+  for (const auto& thread : threads_) nodes += thread->board->nodes();
+  return nodes;
+}
+
+void ThreadPool::begin_search(const Board& root, const SearchLimits& search_limits, SearchListener* listener,
+                              bool ponder, const SearchSettings& settings) {
+  MainThread* mt = main();
+  mt->wait_until_idle();
+  mt->calls = kClockCheckInterval;
+  mt->listener = listener;
+  mt->settings = settings;
+  mt->ponder = ponder;
+  mt->stop_on_ponderhit = false;
+  stop = false;
+  limits = search_limits;
+  for (auto& thread : threads_) {
+    thread->board->copy_history_from(root, &thread->eval_offset);
+  }
+  std::vector<RootMove> moves = build_root_moves(*mt->board, limits, settings);
+  for (auto& thread : threads_) {
+    thread->sel_depth = 0;
+    thread->root_depth = 0;
+    thread->completed_depth = 0;
+    thread->root_moves = moves;
+  }
+  mt->wake();
+}
+
+ThreadPool& thread_pool() {
+  static ThreadPool instance;
+  return instance;
+}
+
+}  // namespace korvel

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "board/board.h"
+#include "platform/native_thread.h"
+#include "search/history.h"
+#include "search/root_move.h"
+#include "search/score_messages.h"
+#include "search/search_limits.h"
+#include "search/search_listener.h"
+#include "search/search_stack.h"
+#include "search/time_manager.h"
+
+namespace korvel {
+
+// Stack reserved for a search thread: every node keeps its move list in its frame (the defence
+// list alone may need kMaxThreatMoves entries) and the search recurses to ply 128. Only the
+// pages actually used are committed.
+inline constexpr std::size_t kSearchThreadStackBytes = std::size_t{64} << 20;
+// The clock is read once every this many nodes of the main thread.
+inline constexpr std::int32_t kClockCheckInterval = 1024;
+// Evaluation bias of a search thread before the aspiration windows set their own.
+inline constexpr std::int32_t kEvalOffsetBase = 42;
+
+// One search thread: its board copy, root moves, statistics and search stack. It sleeps in its
+// idle loop until woken for a search.
+class Thread {
+ public:
+  explicit Thread(std::size_t index);
+  virtual ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Iterative deepening over the root moves.
+  virtual void search();
+  // Called after every iteration of the deepening; the main thread decides on time and reports.
+  virtual void iteration_done(Value /*best*/, int /*depth*/, Value /*alpha*/, Value /*beta*/) {}
+
+  void wake();
+  void wait_until_idle();
+  bool is_main() const { return idx == 0; }
+
+  std::size_t idx;
+  std::size_t pv_index = 0;
+  int sel_depth = 0;
+  std::unique_ptr<Board> board;
+  std::vector<RootMove> root_moves;
+  int root_depth = 0;
+  int completed_depth = 0;
+  std::int32_t eval_offset = 0;
+  std::unique_ptr<HistoryTables> histories;
+  SearchStack stack[kSearchStackSize];
+
+ private:
+  void idle_loop();
+
+ protected:
+  void prepare_stack();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  bool exit_ = false;
+  bool searching_ = true;
+  std::unique_ptr<platform::NativeThread> native_;  // started last, joined first
+};
+
+// The search thread the protocol talks to: it also keeps the clock, waits out pondering and
+// answers the manager when the search is over.
+class MainThread final : public Thread {
+ public:
+  MainThread();
+  ~MainThread() override;
+
+  void search() override;
+  void check_clock();
+  // Forget the scores of earlier searches (a new game or position).
+  void forget_previous_search();
+
+  bool failed_low = false;
+  double best_move_changes = 0;
+  Value previous_score = RootMove::kNoScore;
+  ScoreMood mood;
+  SearchListener* listener = nullptr;  // null for silent searches
+  SearchSettings settings;
+  std::int32_t calls = 0;
+  std::atomic<bool> ponder{false};
+  std::atomic<bool> stop_on_ponderhit{false};
+  TimeManager time;
+
+  void iteration_done(Value best, int depth, Value alpha, Value beta) override;
+
+ private:
+  bool time_managed() const;
+  void send_report(int depth, Value alpha, Value beta);
+  void answer_move(bool searched);
+
+  Move last_best_move_ = 0;
+  int last_best_move_depth_ = 0;
+};
+
+class ThreadPool {
+ public:
+  static constexpr std::int64_t kMaxThreads = 1;
+
+  // Rebuilds the pool (one thread whatever the count) and stores multi_pv.
+  void set_size(std::int64_t count, std::int64_t multi_pv);
+  // Copies the position and limits into the threads, builds the root moves and wakes the main
+  // thread. Waits first for a running search to end.
+  void begin_search(const Board& root, const SearchLimits& limits, SearchListener* listener, bool ponder,
+                    const SearchSettings& settings = {});
+  void wait_until_idle();
+  void clear_histories();
+  std::uint64_t total_nodes() const;
+  MainThread* main() const { return static_cast<MainThread*>(threads_.front().get()); }
+  bool empty() const { return threads_.empty(); }
+
+  std::atomic<bool> stop{false};
+  std::uint64_t multi_pv = 1;
+  std::uint64_t size = 0;
+  SearchLimits limits;  // the running search's own copy
+
+ private:
+  std::vector<std::unique_ptr<Thread>> threads_;
+};
+
+ThreadPool& thread_pool();
+
+}  // namespace korvel
