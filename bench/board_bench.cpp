@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "board/movegen.h"
 #include "board_positions.h"
 
 namespace korvel {
@@ -34,6 +35,49 @@ void BM_CopyHistory60(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyHistory60);
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Three typical positions: an opening, a 15x15 middle game, a crowded 20x20 game.
+std::unique_ptr<Board> typical_position(int index) {
+  switch (index) {
+    case 0: return bench_support::game_position(15, 10, 31);
+    case 1: return bench_support::game_position(15, 36, 2024);
+    default: return bench_support::game_position(20, 60, 77);
+  }
+}
+
+void BM_Evaluate(benchmark::State& state) {
+  auto b = typical_position(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(b->evaluate());
+}
+BENCHMARK(BM_Evaluate)->DenseRange(0, 2);
+
+void BM_WinCheck(benchmark::State& state) {
+  auto b = typical_position(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(b->win_check());
+}
+BENCHMARK(BM_WinCheck)->DenseRange(0, 2);
+
+template <ScoredMove* (*Generate)(const Board&, ScoredMove*)>
+void BM_Generate(benchmark::State& state) {
+  auto b = typical_position(static_cast<int>(state.range(0)));
+  static ScoredMove buffer[kMaxThreatMoves];
+  std::size_t emitted = 0;
+  for (auto _ : state) {
+    ScoredMove* end = Generate(*b, buffer);
+    emitted = static_cast<std::size_t>(end - buffer);
+    benchmark::DoNotOptimize(buffer[0]);
+  }
+  state.counters["moves"] = static_cast<double>(emitted);
+}
+BENCHMARK(BM_Generate<generate_area_moves>)->Name("BM_GenerateAreaMoves")->DenseRange(0, 2);
+BENCHMARK(BM_Generate<generate_attacks>)->Name("BM_GenerateAttacks")->DenseRange(0, 2);
+BENCHMARK(BM_Generate<generate_threat_moves>)->Name("BM_GenerateThreatMoves")->DenseRange(0, 2);
 
 }  // namespace
 }  // namespace korvel

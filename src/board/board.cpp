@@ -362,33 +362,4 @@ void Board::add_bounding_box_area() {
   for (int y = min_y; y <= max_y; ++y) current_->area[y + kAreaOffset] |= row_bits;
 }
 
-void compute_position_values(int height, int width, std::int32_t* values) {
-  std::fill(values, values + kSquareSlots, 0);
-  if (height <= 0 || width <= 0) return;
-  constexpr int kRays[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-  constexpr int kReach = 4;       // a ray counts when four steps ahead ...
-  constexpr int kNeighbourhood = 3;  // smoothing over the 7 x 7 square around
-  constexpr int kSmoothingWeight = 4;
-  auto inside = [&](int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; };
-  int rays[kMaxBoardSize][kMaxBoardSize] = {};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (const auto& r : kRays)
-        if (inside(x + kReach * r[0], y + kReach * r[1]) && inside(x - r[0], y - r[1])) ++rays[y][x];  // ... and one behind
-  std::int64_t total = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      int sum = 0;
-      for (int v = std::max(0, y - kNeighbourhood); v <= std::min(height - 1, y + kNeighbourhood); ++v)
-        for (int u = std::max(0, x - kNeighbourhood); u <= std::min(width - 1, x + kNeighbourhood); ++u)
-          sum += rays[v][u];
-      values[make_point(x, y)] = kSmoothingWeight * sum;
-      total += kSmoothingWeight * sum;
-    }
-  }
-  const auto mean = static_cast<std::int32_t>(total / (height * width));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) values[make_point(x, y)] -= mean;
-}
-
 }  // namespace korvel

@@ -95,6 +95,16 @@ class alignas(64) Board {
   // Rebuilds every class word and both class-count arrays of the current state.
   void recompute_classes();
 
+  // Signed ply count for the side to move: r > 0 it wins in r plies, r < 0 it loses in -r, 0
+  // nothing decided. May play and take back forced replies; the board is unchanged afterwards.
+  int win_check();
+  // True when the opponent's threats dominate the side to move's.
+  bool must_defend() const;
+  // Static score for the side to move.
+  Value evaluate() const;
+  // The win check's Value when it decides the game, the static score otherwise.
+  Value evaluate_with_wins();
+
   // Read access.
   int height() const { return height_; }
   int width() const { return width_; }
@@ -136,6 +146,10 @@ class alignas(64) Board {
   void copy_state_forward();
   template <Color C>
   void put_stone(Move m);
+  template <Color Us>
+  int win_check_as();
+  template <Color Us>
+  bool must_defend_as() const;
   void refresh_candidate_classes(BoardState& st) const;
   void count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const;
   std::uint16_t compute_class_word(Point p) const;
@@ -162,7 +176,9 @@ class alignas(64) Board {
 };
 
 // Fills `values` (indexed by Point) with the positional weight of each square of a height x width
-// board; squares off the board get 0.
-void compute_position_values(int height, int width, std::int32_t* values);
+// board (squares off the board get 0) and returns the mean that was subtracted.
+std::int32_t compute_position_values(int height, int width, std::int32_t* values);
+// Of the eight rays from (x, y), those with one square behind and four ahead on the board.
+int ray_count(int height, int width, int x, int y);
 
 }  // namespace korvel

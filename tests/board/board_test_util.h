@@ -143,4 +143,19 @@ inline void play(Board& b, const std::vector<std::pair<int, int>>& moves) {
   for (const auto& [x, y] : moves) b.make_move(move_of(make_point(x, y), b.color_to_move()));
 }
 
+// Sets up a position from a picture, rows from y = 0: 'X' colour 1, 'O' colour 2, anything else
+// empty. Colour-1 stones go down first (row by row), then colour-2 stones; then the side to move
+// is set.
+inline void setup(Board& b, std::initializer_list<const char*> rows, Color to_move) {
+  for (Color c : {kColor1, kColor2}) {
+    int y = 0;
+    for (const char* row : rows) {
+      for (int x = 0; row[x] != '\0'; ++x)
+        if (row[x] == (c == kColor1 ? 'X' : 'O')) b.make_move(move_of(make_point(x, y), c));
+      ++y;
+    }
+  }
+  b.set_side_to_move(to_move == kColor1 ? 1 : 0);
+}
+
 }  // namespace korvel::testing_support

@@ -1,8 +1,12 @@
 // Pattern windows, positions, threat classes, evaluation and move generation.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "board/board.h"
 #include "board/class_table.h"
+#include "board/movegen.h"
 #include "board/pattern_table.h"
 #include "debug_command.h"
 
@@ -34,6 +38,122 @@ int run_pattern(const Args& args) {
   return 0;
 }
 
+bool parse_int(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 3) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  value = std::atoi(text.c_str());
+  return value >= low && value <= high;
+}
+
+bool parse_size(const std::string& text, int& height, int& width) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) {
+    if (!parse_int(text, kMinBoardSize, kMaxBoardSize, width)) return false;
+    height = width;
+    return true;
+  }
+  return parse_int(text.substr(0, x), kMinBoardSize, kMaxBoardSize, width) &&
+         parse_int(text.substr(x + 1), kMinBoardSize, kMaxBoardSize, height);
+}
+
+void build_tables() {
+  build_pattern_tables();
+  build_class_table();
+}
+
+std::string move_list(const ScoredMove* begin, const ScoredMove* end) {
+  std::string text;
+  for (const ScoredMove* m = begin; m != end; ++m) {
+    const Point p = move_square(m->move);
+    text += ' ';
+    text += std::to_string(point_y(p));
+    text += ',';
+    text += std::to_string(point_x(p));
+    if (m->move & kFiveMark) text += "*";
+  }
+  return text;
+}
+
+void print_classes(const char* name, const std::uint16_t* count, bool threat) {
+  std::printf("%s", name);
+  for (int c = 0; c < kThreatClassCount; ++c) std::printf(" %d", count[c]);
+  std::printf(" threat %d\n", threat ? 1 : 0);
+}
+
+int run_position(const Args& args) {
+  int height = 0, width = 0;
+  if (args.size() < 2 || !parse_size(args[1], height, width)) return fail("position needs a SIZE (try --help)");
+  build_tables();
+  auto board = Board::create(height, width);
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::size_t comma = args[i].find(',');
+    int y = 0, x = 0;
+    if (comma == std::string::npos || !parse_int(args[i].substr(0, comma), 0, height - 1, y) ||
+        !parse_int(args[i].substr(comma + 1), 0, width - 1, x)) {
+      std::fprintf(stderr, "korvel-debug: bad move '%s' (Y,X on the board)\n", args[i].c_str());
+      return kUsageStatus;
+    }
+    const Point p = make_point(x, y);
+    if (board->stone(p) != 0) {
+      std::fprintf(stderr, "korvel-debug: square %d,%d is taken\n", y, x);
+      return kUsageStatus;
+    }
+    board->make_move(move_of(p, board->color_to_move()));
+  }
+  std::printf("board %dx%d ply %d colour %d to move\n", width, height, board->ply(), board->color_to_move());
+  for (int y = 0; y < height; ++y) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%3d", y);
+    std::string row = label;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t s = board->stone(make_point(x, y));
+      row += s == kColorBits1 ? " X" : s == kColorBits2 ? " O" : " .";
+    }
+    std::printf("%s\n", row.c_str());
+  }
+  const BoardState& st = board->state();
+  print_classes("classes1", st.class_count1, st.threat1 != 0);
+  print_classes("classes2", st.class_count2, st.threat2 != 0);
+  std::printf("evaluate %d\n", board->evaluate());
+  std::printf("evaluate_with_wins %d\n", board->evaluate_with_wins());
+  std::printf("win_check %d\n", board->win_check());
+  std::printf("must_defend %d\n", board->must_defend() ? 1 : 0);
+  auto buffer = std::make_unique<ScoredMove[]>(kMaxThreatMoves);
+  std::printf("area_moves%s\n", move_list(buffer.get(), generate_area_moves(*board, buffer.get())).c_str());
+  std::printf("attacks%s\n", move_list(buffer.get(), generate_attacks(*board, buffer.get())).c_str());
+  std::printf("threat_moves%s\n", move_list(buffer.get(), generate_threat_moves(*board, buffer.get())).c_str());
+  return 0;
+}
+
+int run_class(const Args& args) {
+  int codes[4];
+  constexpr int kMaxCode = 15;
+  if (args.size() != 5) return fail("class takes four pattern codes (try --help)");
+  for (int d = 0; d < 4; ++d)
+    if (!parse_int(args[d + 1], 0, kMaxCode, codes[d])) return fail("a pattern code is a number from 0 to 15");
+  build_class_table();
+  std::printf("class %d\n", class_of(codes[0], codes[1], codes[2], codes[3]));
+  return 0;
+}
+
+int run_positional(const Args& args) {
+  int height = 0, width = 0;
+  if (args.size() != 2 || !parse_size(args[1], height, width)) return fail("positional needs a SIZE (try --help)");
+  std::int32_t values[kSquareSlots];
+  const std::int32_t mean = compute_position_values(height, width, values);
+  for (int y = 0; y < height; ++y) {
+    std::string row;
+    for (int x = 0; x < width; ++x) {
+      if (x > 0) row += ' ';
+      row += std::to_string(values[make_point(x, y)]);
+    }
+    std::printf("%s\n", row.c_str());
+  }
+  std::printf("mean %d\n", mean);
+  return 0;
+}
+
 }  // namespace
 
 std::vector<DebugCommand> board_commands() {
@@ -43,6 +163,18 @@ std::vector<DebugCommand> board_commands() {
        "      centre fifth: both colours' pattern codes, pattern words and stone values, and the\n"
        "      update mask of the window",
        run_pattern},
+      {"position",
+       "position SIZE [Y,X ...]\n      plays the moves (protocol coordinates: row y, then column x; colours alternate\n"
+       "      from colour 1) on a SIZE board and prints, one per line: the board picture (X colour 1,\n"
+       "      O colour 2), each colour's eleven class counts and threat flag, evaluate,\n"
+       "      evaluate_with_wins, win_check, must_defend, and the moves of generate_area_moves,\n"
+       "      generate_attacks and generate_threat_moves (Y,X each; a trailing * marks the five mark)",
+       run_position},
+      {"class", "class C0 C1 C2 C3\n      the threat class of four pattern codes (0..15), one per direction", run_class},
+      {"positional",
+       "positional SIZE\n      the positional value of every square, one board row per line, and the mean that was\n"
+       "      subtracted",
+       run_positional},
   };
 }
 

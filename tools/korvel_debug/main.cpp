@@ -13,7 +13,7 @@ std::vector<korvel::debug::DebugCommand> all_commands() {
 void print_usage(const std::vector<korvel::debug::DebugCommand>& commands) {
   std::puts("usage: korvel-debug COMMAND [ARGUMENTS]\n\ncommands:");
   for (const auto& command : commands) std::printf("  %s\n", command.usage);
-  std::puts("  --help\n      this text");
+  std::puts("  --help\n      this text\n\nSIZE is N for an N x N board or WxH (width x height), each 5..20.");
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// korvel-debug's board commands, run as a developer would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string run_debug(const std::string& arguments, int* status) {
+  const std::string command = std::string(KORVEL_DEBUG_PATH) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char chunk[256];
+  while (pipe && fgets(chunk, sizeof chunk, pipe)) output += chunk;
+  const int raw = pipe ? pclose(pipe) : -1;
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
+}
+
+TEST(DebugTool, PatternWindow) {
+  int status = 0;
+  EXPECT_EQ(run_debug("pattern XXXX.X...", &status),
+            "window XXXX.X...\n"
+            "colour 1: code 12 word 0x0800 value 128\n"
+            "colour 2: code 1 word 0x2800 value 84\n"
+            "update mask 0x000\n");
+  EXPECT_EQ(status, 0);
+  run_debug("pattern XXXX", &status);
+  EXPECT_EQ(status, 2);
+  run_debug("pattern XXXXZX...", &status);
+  EXPECT_EQ(status, 2);
+}
+
+TEST(DebugTool, PositionClassAndPositional) {
+  int status = 0;
+  const std::string out = run_debug("position 15 1,1 5,5 1,2 5,6 1,3 5,7 1,4", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("  1 . X X X X"), std::string::npos) << out;
+  // Colour 2 to move against an open four: two five threats.
+  EXPECT_NE(out.find("win_check -3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("evaluate_with_wins -31998\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("threat_moves 1,0* 1,5*\n"), std::string::npos) << out;
+  EXPECT_EQ(run_debug("class 9 8 1 1", &status), "class 7\n");
+  const std::string table = run_debug("positional 15", &status);
+  EXPECT_NE(table.find("mean 762\n"), std::string::npos);
+  EXPECT_EQ(table.find("-630 "), 0u);
+  run_debug("position 15 7,7 7,7", &status);
+  EXPECT_EQ(status, 2);
+  run_debug("positional 4", &status);
+  EXPECT_EQ(status, 2);
+}
+
+}  // namespace
