@@ -46,6 +46,18 @@ TEST(WinCheck, WorkedCases) {
   }
 }
 
+TEST(ThreatClasses, EmptyBoardIsQuiet) {
+  for (auto [h, w] : {std::pair{15, 15}, {5, 20}}) {
+    auto b = Board::create(h, w);
+    EXPECT_EQ(b->state().class_count1[CLASS_NONE], h * w);
+    EXPECT_EQ(b->state().class_count2[CLASS_NONE], h * w);
+    EXPECT_EQ(b->state().threat1, 0);
+    EXPECT_EQ(b->state().threat2, 0);
+    EXPECT_EQ(b->win_check(), 0);
+    EXPECT_FALSE(b->must_defend());
+  }
+}
+
 TEST(MustDefend, DominanceOfThreats) {
   struct Case {
     const char* name;
