@@ -66,7 +66,12 @@ Protocol::Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink
   start_reader();
 }
 
-Protocol::~Protocol() { reader_->reader_stop = true; }
+Protocol::~Protocol() {
+  reader_->reader_stop = true;
+  // The search reports to this object: it must be over before the object goes.
+  thread_pool().stop = true;
+  thread_pool().wait_until_idle();
+}
 
 void Protocol::start_reader() {
   reader_->reader_stop = false;
@@ -145,14 +150,51 @@ bool Protocol::admit_during_search(const IdentifiedCommand& command, std::string
         return true;
     }
   }
-  if (pondering && ponder_move != 0) {
-    // Ponder hit and miss are decided by the search's own flags; until a ponder search can run,
-    // any other command simply ends it.
-    if (command.id == CommandId::INFO) return false;
-    thread_pool().stop = true;
-    ponder_move = 0;
+  if (!pondering || ponder_move == 0) return false;
+
+  if (command.id == CommandId::TURN) {
+    std::int64_t y = 0, x = 0;
+    if (parse_point(command.argument, y, x) && make_point(static_cast<int>(x), static_cast<int>(y)) == move_square(ponder_move)) {
+      // Ponder hit: the running search becomes the real one. The protocol's flag goes first, so
+      // the search cannot finish believing it still ponders.
+      ponder_move = 0;
+      pondering = false;
+      thread_pool().main()->ponder = false;
+      return true;
+    }
+    end_ponder_search();
+    return false;  // then the TURN as usual: place the real move, search
   }
+  if (command.id == CommandId::INFO && !info_rebuilds_search_objects(command.argument)) {
+    apply_info(command.argument);  // the ponder search goes on
+    return true;
+  }
+  end_ponder_search();
   return false;
+}
+
+bool Protocol::info_rebuilds_search_objects(std::string_view argument) {
+  switch (identify_info_key(argument).key) {
+    case InfoKey::THREAD_NUM:
+    case InfoKey::HASH_SIZE:
+    case InfoKey::MAX_MEMORY:
+    case InfoKey::CAUTION_FACTOR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Protocol::end_ponder_search() {
+  // Stop the guess, wait until the search thread has let go of everything, then take the guessed
+  // stone back so that the command sees the position that really happened.
+  const Move guessed = ponder_move;
+  ponder_move = 0;
+  thread_pool().stop = true;
+  thread_pool().wait_until_idle();
+  pondering = false;
+  const Point p = move_square(guessed);
+  take_back(point_y(p), point_x(p), kColorBits2);
 }
 
 bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
@@ -211,6 +253,18 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
       break;
     case CommandId::YXSHOWINFO:
       send_show_info();
+      break;
+    case CommandId::PONDER:
+      handle_ponder(command.argument);
+      break;
+    case CommandId::YXNBEST:
+      handle_nbest(command.argument);
+      break;
+    case CommandId::YXSTOP:
+      thread_pool().stop = true;
+      break;
+    case CommandId::YXHASHCLEAR:
+      transposition_table().clear();
       break;
     default:
       // Recognised; handled by the game, search and database commands as they arrive.
@@ -282,14 +336,66 @@ SearchLimits Protocol::build_search_limits() const {
   return limits;
 }
 
-void Protocol::think(bool /*ponder*/) {}
+void Protocol::think(bool ponder) {
+  ThreadPool& pool = thread_pool();
+  pool.wait_until_idle();
+  SearchLimits limits = build_search_limits();
+  SearchSettings settings;
+  settings.show_detail = show_detail;
+  settings.use_database = use_database;
+  settings.pondering_enabled = pondering_enabled;
+  // Set before the search thread wakes: a command arriving the moment think returns must already
+  // see the search running.
+  searching = true;
+  pool.begin_search(*board_, limits, this, ponder, settings);
+}
 
-void Protocol::forget_previous_search() {}
+void Protocol::forget_previous_search() { thread_pool().main()->forget_previous_search(); }
 
 void Protocol::handle_end() {
   ponder_allowed = false;
+  // A search in depth mode has no clock: stop it rather than let the manager kill the engine.
+  thread_pool().stop = true;
   thread_pool().wait_until_idle();
+  thread_pool().main()->ponder = false;
 }
+
+void Protocol::handle_ponder(std::string_view argument) {
+  thread_pool().wait_until_idle();
+  if (!ponder_allowed) return;
+  std::int64_t y = 0, x = 0;
+  if (!parse_point(argument, y, x)) return;
+  if (y >= board_->height() || x >= board_->width()) return;
+  const Point p = make_point(static_cast<int>(x), static_cast<int>(y));
+  if (board_->stone(p) != 0) return;
+  ponder_move = p | kColorBits2;
+  place_opponent(y, x);
+  pondering = true;
+  think(true);
+}
+
+void Protocol::handle_nbest(std::string_view argument) {
+  std::vector<std::int64_t> numbers = split_numbers(argument, kCommaSeparators);
+  // The count keeps its low 32 bits; a count whose low bits are 0 is as bad as 0 itself.
+  const std::uint32_t count = numbers.size() == 1 && numbers[0] > 0 ? static_cast<std::uint32_t>(numbers[0]) : 0;
+  if (count == 0)
+    send("ERROR bad PV count");
+  else
+    thread_pool().multi_pv = count;
+  think(false);
+}
+
+void Protocol::send_line(std::string_view line) { output_.send_line(line); }
+
+void Protocol::place_own_move(int y, int x) { place_own(y, x); }
+
+void Protocol::push_command(std::string_view text) { push_input(text); }
+
+bool Protocol::is_pondering() const { return pondering; }
+
+void Protocol::end_pondering() { pondering = false; }
+
+void Protocol::end_searching() { searching = false; }
 
 void Protocol::send_about() {
   std::string version = std::string(kEngineVersion) + "-" + std::string(kEngineBranch) + "-" + kBuildRevision;

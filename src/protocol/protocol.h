@@ -14,6 +14,7 @@
 #include "protocol/commands.h"
 #include "protocol/line_io.h"
 #include "search/search_limits.h"
+#include "search/search_listener.h"
 
 namespace korvel {
 
@@ -23,12 +24,12 @@ std::uint64_t hash_size_bytes(std::int64_t kib_setting);
 // The engine's front-end: it owns the position the manager describes and the manager's settings,
 // reads commands from the queue and answers through one output sink. It parses and prints; the
 // search runs behind the thread pool.
-class Protocol {
+class Protocol final : public SearchListener {
  public:
   // Starts the input reader thread on `input`. Every output line goes to `output`, which must
   // outlive the Protocol.
   Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink& output);
-  ~Protocol();
+  ~Protocol() override;
   Protocol(const Protocol&) = delete;
   Protocol& operator=(const Protocol&) = delete;
 
@@ -65,6 +66,14 @@ class Protocol {
   void take_back(std::int64_t y, std::int64_t x, Move color_bits);
   void new_board(int height, int width);
   void dump_board(std::string_view message);
+
+  // What the search may do to the front-end.
+  void send_line(std::string_view line) override;
+  void place_own_move(int y, int x) override;
+  void push_command(std::string_view text) override;
+  bool is_pondering() const override;
+  void end_pondering() override;
+  void end_searching() override;
 
   // Time (monotonic ms) at which the line being handled was read from the input.
   std::int64_t line_time_ms() const { return line_time_ms_; }
@@ -106,6 +115,10 @@ class Protocol {
   bool admit_during_search(const IdentifiedCommand& command, std::string_view line);
   bool handle(const IdentifiedCommand& command, std::string_view line);
   void handle_end();
+  void handle_ponder(std::string_view argument);
+  void handle_nbest(std::string_view argument);
+  void end_ponder_search();
+  static bool info_rebuilds_search_objects(std::string_view argument);
   void place_stone(std::int64_t y, std::int64_t x, Move color_bits);
   // Reads "y,x,who" lines up to DONE for BOARD and YXBOARD.
   void read_stones();
