@@ -33,17 +33,20 @@ constexpr int kStartupBoardSize = 20;
 
 void install_out_of_memory_handler() { std::set_new_handler(on_out_of_memory); }
 
-int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input, OutputSink& output) {
-  engine_random().seed(platform::calendar_seconds());
-  StartupOptions options = parse_command_line(words);
-  Logger::init(options.log_level);
-
+void initialize_engine(const StartupOptions& options) {
   // Every table a search thread's board reads must exist before the pool creates that board.
   init_reductions(kDefaultCautionFactor);
   build_pattern_tables();
   build_class_table();
   thread_pool().set_size(options.thread_count, options.multi_pv);
   transposition_table().resize(kStartupHashBytes);
+}
+
+int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input, OutputSink& output) {
+  engine_random().seed(platform::calendar_seconds());
+  StartupOptions options = parse_command_line(words);
+  Logger::init(options.log_level);
+  initialize_engine(options);
 
   if (options.bench) {
     run_benchmark(output);

@@ -16,6 +16,12 @@ inline constexpr int kOutOfMemoryExitStatus = 3;
 // when an allocation fails.
 void install_out_of_memory_handler();
 
+struct StartupOptions;
+
+// Builds the tables, the search thread and the transposition table, in the order the boards
+// need them. run_engine calls it; tests that drive a Protocol in-process call it once.
+void initialize_engine(const StartupOptions& options);
+
 // The whole engine after the process set-up: builds the tables, then runs either the benchmark or
 // the protocol on the given input and output until END or the end of input. Returns the exit
 // status. `words` are the command-line words after the program name.

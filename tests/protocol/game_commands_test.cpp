@@ -49,7 +49,8 @@ TEST(GameCommands, TakebackKeepsTheSideToMove) {
   Protocol protocol(20, make_string_source(""), sink);
   protocol.dispatch("start 15");
   protocol.dispatch("play 7,7");
-  protocol.dispatch("turn 7,8");
+  protocol.push_input("7,8,2\ndone");
+  protocol.dispatch("yxboard");
   const int before = protocol.board().side_to_move();
   protocol.dispatch("takeback 7,8");
   EXPECT_EQ(protocol.board().ply(), 1);

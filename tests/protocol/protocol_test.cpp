@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "search/thread.h"
+#include "support/engine_environment.h"
 
 namespace korvel {
 namespace {

@@ -1,0 +1,165 @@
+// The manager's flow around a search: admission while searching, pondering, stops and answers.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "search/thread.h"
+#include "support/engine_environment.h"
+#include "support/live_protocol.h"
+
+namespace korvel {
+namespace {
+
+using testing::is_move_answer;
+using testing::LiveProtocol;
+
+auto starts_with(const std::string& prefix) {
+  return [prefix](const std::string& line) { return line.starts_with(prefix); };
+}
+
+// The square of the n-th move (0-based) of the last report's variation before line `before`.
+std::pair<int, int> pv_move(const std::vector<std::string>& lines, int before, int n) {
+  for (int i = before - 1; i >= 0; --i) {
+    const auto pv = lines[i].find(" pv ");
+    if (!lines[i].starts_with("MESSAGE depth") || pv == std::string::npos) continue;
+    std::regex move(R"([XO ]([a-t])(\d+))");
+    auto it = std::sregex_iterator(lines[i].begin() + static_cast<std::ptrdiff_t>(pv), lines[i].end(), move);
+    for (int k = 0; k < n && it != std::sregex_iterator(); ++k) ++it;
+    if (it == std::sregex_iterator()) return {-1, -1};
+    return {(*it)[1].str()[0] - 'a', std::stoi((*it)[2].str())};
+  }
+  return {-1, -1};
+}
+
+TEST(PlayFlow, CommandsDuringASearchAreRefusedAndYxstopAnswersAtOnce) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info timeout_turn 20000");
+  live.send("info time_left 100000000");
+  const std::size_t from = live.sink.size();
+  live.send("turn 7,7");
+  live.send("info max_depth 5");
+  EXPECT_GE(live.sink.wait_for(
+                [](const std::string& l) { return l == "MESSAGE : BAD COMMAND INFO MAX_DEPTH 5 IN SEARCH MODE"; }, from),
+            0);
+  const auto start = std::chrono::steady_clock::now();
+  live.send("yxstop");
+  EXPECT_GE(live.sink.wait_for(is_move_answer, from), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(live.protocol.max_depth, 28);  // the refused INFO changed nothing
+}
+
+TEST(PlayFlow, BeginOnAnEmptyBoardAnswersTheCentre) {
+  LiveProtocol live;
+  live.send("start 15");
+  const int answer = live.send_and_answer("begin");
+  ASSERT_GE(answer, 0);
+  EXPECT_EQ(live.sink.lines()[answer], "7,7");
+  // One root move: one iteration is enough. The final report names the iteration the deepening
+  // stopped at, one past the last one searched.
+  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 2-")) << live.sink.lines()[answer - 1];
+}
+
+TEST(PlayFlow, DepthLimitWithoutAClock) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info max_depth 3");
+  const int answer = live.send_and_answer("turn 7,7");
+  ASSERT_GE(answer, 1);
+  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 4-")) << live.sink.lines()[answer - 1];
+  EXPECT_EQ(live.protocol.board().ply(), 2);
+}
+
+TEST(PlayFlow, OneForcedReplyIsPlayedAfterOneIteration) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info max_depth 20");
+  live.send("yxboard");
+  for (const char* stone : {"7,3,2", "7,4,2", "7,5,2", "7,6,2", "7,2,1", "0,0,1", "0,14,1", "14,14,1"}) live.send(stone);
+  live.send("done");
+  const int answer = live.send_and_answer("yxnbest 1");
+  ASSERT_GE(answer, 1);
+  EXPECT_EQ(live.sink.lines()[answer], "7,7");  // the only block of the four
+  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 2-")) << live.sink.lines()[answer - 1];
+}
+
+TEST(PlayFlow, NothingToSearchAnswersSquareZeroWithoutPlacingIt) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("yxboard");
+  for (const char* stone : {"7,3,2", "7,4,2", "7,5,2", "7,6,2", "7,7,2", "3,3,1", "9,9,1"}) live.send(stone);
+  live.send("done");
+  const int answer = live.send_and_answer("yxnbest 1");
+  ASSERT_GE(answer, 0);
+  EXPECT_EQ(live.sink.lines()[answer], "0,0");
+  EXPECT_EQ(live.protocol.board().stone(0), 0u);
+  EXPECT_EQ(live.protocol.board().ply(), 7);
+}
+
+TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info max_depth 4");
+  live.send("info show_detail 1");
+  live.send("yxboard");
+  live.send("7,7,2");
+  live.send("done");
+  const int answer = live.send_and_answer("yxnbest 3");
+  ASSERT_GE(answer, 3);
+  auto lines = live.sink.lines();
+  EXPECT_TRUE(lines[answer - 3].find(" multipv 1 ") != std::string::npos) << lines[answer - 3];
+  EXPECT_TRUE(lines[answer - 2].starts_with("MESSAGE depth 5-") && lines[answer - 2].find(" multipv 2 ") != std::string::npos)
+      << lines[answer - 2];
+  EXPECT_TRUE(lines[answer - 1].find(" multipv 3 ") != std::string::npos) << lines[answer - 1];
+  EXPECT_GE(live.sink.wait_for(starts_with("MESSAGE REALTIME BEST ")), 0);
+  live.send("yxnbest 0");
+  EXPECT_GE(live.sink.wait_for([](const std::string& l) { return l == "ERROR bad PV count"; }), 0);
+  EXPECT_EQ(thread_pool().multi_pv, 3u);
+  live.sink.wait_for(is_move_answer, static_cast<std::size_t>(answer) + 1);
+  thread_pool().multi_pv = 1;
+}
+
+TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info timeout_turn 300");
+  live.send("info time_left 100000000");
+  live.send("info pondering 1");
+  int answer = live.send_and_answer("turn 7,7");
+  ASSERT_GE(answer, 0);
+  auto [hit_y, hit_x] = pv_move(live.sink.lines(), answer, 1);
+  ASSERT_GE(hit_y, 0) << "no predicted reply in the report";
+
+  // An INFO while pondering is applied and the ponder search goes on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  live.send("info time_left 99999999");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::size_t before_hit = live.sink.size();
+  answer = live.send_and_answer("turn " + std::to_string(hit_y) + "," + std::to_string(hit_x));
+  ASSERT_GE(answer, 0);
+  for (std::size_t i = before_hit; i < live.sink.size(); ++i)
+    EXPECT_EQ(live.sink.lines()[i].find("BAD COMMAND"), std::string::npos) << live.sink.lines()[i];
+  EXPECT_EQ(live.protocol.time_left, 99999999);
+
+  // Now a reply the engine did not expect: the guess comes off, the real move goes on.
+  auto [guess_y, guess_x] = pv_move(live.sink.lines(), answer, 1);
+  ASSERT_GE(guess_y, 0);
+  int miss_y = 0, miss_x = 0;
+  while ((miss_y == guess_y && miss_x == guess_x) ||
+         live.protocol.board().stone(make_point(miss_x, miss_y)) != 0) {
+    ++miss_x;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  answer = live.send_and_answer("turn " + std::to_string(miss_y) + "," + std::to_string(miss_x));
+  ASSERT_GE(answer, 0);
+  live.send("yxstop");  // ends the next ponder search, taking its guess back too
+  live.send("yxshowinfo");
+  live.sink.wait_for(starts_with("MESSAGE INFO MAX_HASH_SIZE"));
+  const Board& board = live.protocol.board();
+  EXPECT_EQ(board.ply(), 6);
+  EXPECT_EQ(board.stone(make_point(miss_x, miss_y)), kColorBits2);
+  EXPECT_NE(board.stone(make_point(guess_x, guess_y)), kColorBits2);  // the engine may have taken it itself
+}
+
+}  // namespace
+}  // namespace korvel
