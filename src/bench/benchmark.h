@@ -6,7 +6,12 @@ namespace korvel {
 
 class OutputSink;
 
-// Searches the built-in positions and writes the speed report; returns the total node count.
-std::uint64_t run_benchmark(OutputSink& out);
+// The depth every built-in position is searched to by BENCH.
+inline constexpr int kBenchmarkDepth = 16;
+
+// Searches the 39 built-in positions to `depth` on the thread pool, writes one progress line per
+// position and a summary line, and returns the total node count: with one thread the count is
+// the same on every machine and build, the search's signature.
+std::uint64_t run_benchmark(OutputSink& out, int depth = kBenchmarkDepth);
 
 }  // namespace korvel

@@ -1,0 +1,44 @@
+// BENCH end to end: the report's shape and the node-count signature of the search.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "support/run_engine.h"
+
+namespace korvel {
+namespace {
+
+// Total nodes of BENCH (depth 16, one thread, default hash). The search's signature: a change that
+// moves it on purpose updates it here in the same commit and says why.
+constexpr std::uint64_t kBenchSignature = 9653459;
+
+TEST(Benchmark, ReportShapeAndSignature) {
+  auto run = testing::run_engine_process("", "bench", {}, 300);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream out(run.out);
+  std::string line;
+  for (int i = 1; i <= 39; ++i) {
+    ASSERT_TRUE(std::getline(out, line));
+    EXPECT_EQ(line, "Position: " + std::to_string(i) + "/39");
+  }
+  ASSERT_TRUE(std::getline(out, line));
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(Time \(ms\) (\d+) Nodes (\d+) nps (\d+))"))) << line;
+  const std::uint64_t elapsed = std::stoull(match[1]), nodes = std::stoull(match[2]), nps = std::stoull(match[3]);
+  EXPECT_GE(elapsed, 1u);
+  EXPECT_EQ(nps, nodes * 1000 / elapsed);
+  EXPECT_EQ(nodes, kBenchSignature) << "the search visits other nodes than before";
+  EXPECT_FALSE(std::getline(out, line));
+}
+
+TEST(Benchmark, BenchIgnoresTheProtocolAndTheDatabase) {
+  auto dir = testing::scratch_directory("bench_db");
+  auto run = testing::run_engine_process("about\n", "BENCH PONDERING DATABASE games.db", dir, 300);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.find("name="), std::string::npos);  // stdin is never read
+  EXPECT_FALSE(std::filesystem::exists(dir / "games.db"));
+}
+
+}  // namespace
+}  // namespace korvel
