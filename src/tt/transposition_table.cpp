@@ -39,9 +39,9 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes) {
   memory_ = block;
   table_ = static_cast<TTCluster*>(block.address);
   cluster_count_ = count;
-  // The system hands out zeroed pages already; writing them commits every page now rather than
-  // in the middle of a search.
-  clear();
+  // The system hands out zeroed pages already. They are not written here: zeroing a few hundred
+  // MiB takes a second, and managers send the size right before the first move, whose clock is
+  // already running. Pages are committed as the search first touches them instead.
   return {table_bytes(), count != wanted};
 }
 
