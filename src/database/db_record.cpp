@@ -1,0 +1,119 @@
+#include "database/db_record.h"
+
+#include <algorithm>
+
+#include "database/symmetry.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::size_t kLabelPosition = 0;
+constexpr std::size_t kScorePosition = 1;
+constexpr std::size_t kDepthPosition = 3;
+constexpr int kBitsPerByte = 8;
+constexpr unsigned kByteMask = 0xff;
+
+void write_u16(std::uint8_t* at, std::uint16_t number) {
+  at[0] = static_cast<std::uint8_t>(number & kByteMask);
+  at[1] = static_cast<std::uint8_t>(number >> kBitsPerByte);
+}
+
+std::uint16_t read_u16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << kBitsPerByte));
+}
+
+}  // namespace
+
+DbRecord::DbRecord() : bytes_(2 * kLengthFieldBytes, 0) {}
+
+DbRecord::DbRecord(std::span<const std::uint8_t> key, std::span<const std::uint8_t> value)
+    : DbRecord(zeroed(key.size(), value.size())) {
+  std::ranges::copy(key.first(key_length()), mutable_key().begin());
+  std::ranges::copy(value.first(value_length()), bytes_.begin() + value_offset());
+}
+
+DbRecord DbRecord::zeroed(std::size_t key_length, std::size_t value_length) {
+  key_length = std::min(key_length, kMaxFieldLength);
+  value_length = std::min(value_length, kMaxFieldLength);
+  DbRecord record;
+  record.bytes_.assign(2 * kLengthFieldBytes + key_length + value_length, 0);
+  write_u16(record.bytes_.data(), static_cast<std::uint16_t>(key_length));
+  write_u16(record.bytes_.data() + record.value_length_offset(), static_cast<std::uint16_t>(value_length));
+  return record;
+}
+
+std::size_t DbRecord::read_length(std::size_t offset) const { return read_u16(bytes_.data() + offset); }
+
+std::span<const std::uint8_t> DbRecord::key() const {
+  return std::span(bytes_).subspan(kLengthFieldBytes, key_length());
+}
+
+std::span<std::uint8_t> DbRecord::mutable_key() {
+  return std::span(bytes_).subspan(kLengthFieldBytes, key_length());
+}
+
+std::span<const std::uint8_t> DbRecord::value() const {
+  return std::span(bytes_).subspan(value_offset(), value_length());
+}
+
+std::uint8_t DbRecord::label() const {
+  return value_length() > kLabelPosition ? bytes_[value_offset() + kLabelPosition] : kLabelNone;
+}
+
+std::int16_t DbRecord::score() const {
+  if (value_length() < kValueBytes) return 0;
+  return static_cast<std::int16_t>(read_u16(bytes_.data() + value_offset() + kScorePosition));
+}
+
+std::uint16_t DbRecord::depth() const {
+  if (value_length() < kValueBytes) return 0;
+  return read_u16(bytes_.data() + value_offset() + kDepthPosition);
+}
+
+void DbRecord::ensure_value_fields() {
+  if (value_length() >= kValueBytes) return;
+  // The value is the record's tail, so growing it only appends zero bytes.
+  bytes_.resize(value_offset() + kValueBytes, 0);
+  write_u16(bytes_.data() + value_length_offset(), static_cast<std::uint16_t>(kValueBytes));
+}
+
+void DbRecord::write_value_u16(std::size_t value_position, std::uint16_t number) {
+  ensure_value_fields();
+  write_u16(bytes_.data() + value_offset() + value_position, number);
+}
+
+void DbRecord::set_label(std::uint8_t label) {
+  ensure_value_fields();
+  bytes_[value_offset() + kLabelPosition] = label;
+}
+
+void DbRecord::set_score(std::int16_t score) { write_value_u16(kScorePosition, static_cast<std::uint16_t>(score)); }
+
+void DbRecord::set_depth(std::uint16_t depth) { write_value_u16(kDepthPosition, depth); }
+
+std::strong_ordering compare_keys(const DbRecord& a, const DbRecord& b) {
+  const std::span<const std::uint8_t> ka = a.key();
+  const std::span<const std::uint8_t> kb = b.key();
+  if (ka.size() != kb.size()) return ka.size() <=> kb.size();
+  return std::lexicographical_compare_three_way(ka.begin(), ka.end(), kb.begin(), kb.end());
+}
+
+DbRecord make_db_record(std::span<const Move> moves, int height, int width) {
+  moves = moves.first(std::min(moves.size(), kMaxRecordStones));
+  const std::size_t first_group_size = (moves.size() + 1) / 2;
+
+  DbRecord record = DbRecord::zeroed(kKeyHeaderBytes + kStoneBytes * moves.size(), kValueBytes);
+  const std::span<std::uint8_t> key = record.mutable_key();  // kind stays 0
+  key[kKeyHeightOffset] = static_cast<std::uint8_t>(height);
+  key[kKeyWidthOffset] = static_cast<std::uint8_t>(width);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const std::size_t slot = i % 2 == 0 ? i / 2 : first_group_size + i / 2;
+    const Point square = move_square(moves[i]);
+    key[kKeyHeaderBytes + kStoneBytes * slot] = static_cast<std::uint8_t>(point_y(square));
+    key[kKeyHeaderBytes + kStoneBytes * slot + 1] = static_cast<std::uint8_t>(point_x(square));
+  }
+  canonicalize(record);
+  return record;
+}
+
+}  // namespace korvel
