@@ -25,6 +25,12 @@ std::uint64_t acquire_large_pages();
 // refuses both.
 MemoryBlock allocate_large_block(std::size_t bytes);
 
+// Starts committing the block's pages in the background, without changing its contents, so that
+// neither the caller nor the first search pays for the page faults (on a virtual machine a fresh
+// huge page can take milliseconds). Safe while the block is in use; a no-op where the system
+// commits at allocation.
+void commit_in_background(MemoryBlock block);
+
 // Gives a block from allocate_large_block back to the system; an empty block is ignored.
 void release_large_block(MemoryBlock block);
 

@@ -1,5 +1,8 @@
 #include "platform/memory.h"
 
+#include <algorithm>
+#include <thread>
+
 #include <fstream>
 #include <limits>
 #include <sys/mman.h>
@@ -59,6 +62,25 @@ MemoryBlock allocate_large_block(std::size_t bytes) {
   void* address = map_anonymous(bytes);
   if (address == nullptr) return {};
   return {address, bytes};
+}
+
+void commit_in_background(MemoryBlock block) {
+#ifdef MADV_POPULATE_WRITE
+  if (block.address == nullptr) return;
+  // Populating never writes data, so it may race with the search's stores; should the block be
+  // unmapped (a resize) meanwhile, the call fails harmlessly, and a new mapping at the same
+  // address only gets committed early.
+  std::thread([block] {
+    constexpr std::size_t kChunk = std::size_t{2} << 20;
+    auto* base = static_cast<char*>(block.address);
+    for (std::size_t offset = 0; offset < block.bytes; offset += kChunk) {
+      const std::size_t length = std::min(kChunk, block.bytes - offset);
+      if (::madvise(base + offset, length, MADV_POPULATE_WRITE) != 0) return;
+    }
+  }).detach();
+#else
+  (void)block;
+#endif
 }
 
 void release_large_block(MemoryBlock block) {

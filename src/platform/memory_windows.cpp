@@ -56,6 +56,9 @@ MemoryBlock allocate_large_block(std::size_t bytes) {
   return {address, bytes};
 }
 
+// VirtualAlloc with MEM_COMMIT has committed the pages already.
+void commit_in_background(MemoryBlock /*block*/) {}
+
 void release_large_block(MemoryBlock block) {
   if (block.address != nullptr) VirtualFree(block.address, 0, MEM_RELEASE);
 }

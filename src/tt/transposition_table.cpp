@@ -41,7 +41,8 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes) {
   cluster_count_ = count;
   // The system hands out zeroed pages already. They are not written here: zeroing a few hundred
   // MiB takes a second, and managers send the size right before the first move, whose clock is
-  // already running. Pages are committed as the search first touches them instead.
+  // already running. They are committed in the background instead.
+  platform::commit_in_background(memory_);
   return {table_bytes(), count != wanted};
 }
 
