@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Large blocks straight from the operating system, for the transposition table. Going around the
 // C++ heap gives page-aligned memory (clusters never straddle a cache line), lets the block sit
@@ -25,11 +27,14 @@ std::uint64_t acquire_large_pages();
 // refuses both.
 MemoryBlock allocate_large_block(std::size_t bytes);
 
-// Starts committing the block's pages in the background, without changing its contents, so that
-// neither the caller nor the first search pays for the page faults (on a virtual machine a fresh
-// huge page can take milliseconds). Safe while the block is in use; a no-op where the system
-// commits at allocation.
-void commit_in_background(MemoryBlock block);
+// Commits the block's pages now, without changing its contents (where the system commits at
+// allocation this does nothing). A fresh huge page can take milliseconds to fault in on a
+// virtual machine: a search that meets them one by one slows to a crawl.
+void commit_now(MemoryBlock block);
+
+// The same on a background thread. The flag turns true when the pages are committed (at once
+// where there is nothing to do). Populating never writes data, so the block may be in use.
+std::shared_ptr<std::atomic<bool>> commit_in_background(MemoryBlock block);
 
 // Gives a block from allocate_large_block back to the system; an empty block is ignored.
 void release_large_block(MemoryBlock block);

@@ -64,23 +64,40 @@ MemoryBlock allocate_large_block(std::size_t bytes) {
   return {address, bytes};
 }
 
-void commit_in_background(MemoryBlock block) {
+namespace {
+
+// Populates in 2 MiB steps; stops at the first refusal (an old kernel, or the block was unmapped
+// by a later resize, in which case nothing is lost: the pages fault in when touched).
+void populate(MemoryBlock block) {
 #ifdef MADV_POPULATE_WRITE
-  if (block.address == nullptr) return;
-  // Populating never writes data, so it may race with the search's stores; should the block be
-  // unmapped (a resize) meanwhile, the call fails harmlessly, and a new mapping at the same
-  // address only gets committed early.
-  std::thread([block] {
-    constexpr std::size_t kChunk = std::size_t{2} << 20;
-    auto* base = static_cast<char*>(block.address);
-    for (std::size_t offset = 0; offset < block.bytes; offset += kChunk) {
-      const std::size_t length = std::min(kChunk, block.bytes - offset);
-      if (::madvise(base + offset, length, MADV_POPULATE_WRITE) != 0) return;
-    }
-  }).detach();
+  constexpr std::size_t kChunk = std::size_t{2} << 20;
+  auto* base = static_cast<char*>(block.address);
+  for (std::size_t offset = 0; offset < block.bytes; offset += kChunk) {
+    const std::size_t length = std::min(kChunk, block.bytes - offset);
+    if (::madvise(base + offset, length, MADV_POPULATE_WRITE) != 0) return;
+  }
 #else
   (void)block;
 #endif
+}
+
+}  // namespace
+
+void commit_now(MemoryBlock block) {
+  if (block.address != nullptr) populate(block);
+}
+
+std::shared_ptr<std::atomic<bool>> commit_in_background(MemoryBlock block) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  if (block.address == nullptr) {
+    *done = true;
+    return done;
+  }
+  std::thread([block, done] {
+    populate(block);
+    *done = true;
+  }).detach();
+  return done;
 }
 
 void release_large_block(MemoryBlock block) {

@@ -57,7 +57,11 @@ MemoryBlock allocate_large_block(std::size_t bytes) {
 }
 
 // VirtualAlloc with MEM_COMMIT has committed the pages already.
-void commit_in_background(MemoryBlock /*block*/) {}
+void commit_now(MemoryBlock /*block*/) {}
+
+std::shared_ptr<std::atomic<bool>> commit_in_background(MemoryBlock /*block*/) {
+  return std::make_shared<std::atomic<bool>>(true);
+}
 
 void release_large_block(MemoryBlock block) {
   if (block.address != nullptr) VirtualFree(block.address, 0, MEM_RELEASE);

@@ -319,7 +319,7 @@ void Protocol::apply_info(std::string_view argument) {
 
 void Protocol::resize_transposition_table(std::uint64_t bytes) {
   // A size the machine cannot provide must not end a game: the table settles for what it got.
-  ResizeResult result = transposition_table().resize(bytes);
+  ResizeResult result = transposition_table().resize(bytes, TranspositionTable::Commit::IN_BACKGROUND);
   if (result.fell_back) send("ERROR not enough memory, hash table reduced to ", result.bytes, " bytes");
 }
 

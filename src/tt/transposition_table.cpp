@@ -20,8 +20,9 @@ std::uint32_t cluster_count_within(std::uint64_t bytes) {
   return count;
 }
 
-ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes) {
+ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commit) {
   const std::uint32_t wanted = cluster_count_for_budget(budget_bytes);
+  release_pending();
   if (wanted == cluster_count_) return {table_bytes(), false};
 
   // A size beyond what the machine can hold is cut down before anything is touched, and a size
@@ -29,21 +30,44 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes) {
   std::uint32_t count = std::min(wanted, cluster_count_within(platform::memory_request_limit()));
   if (count == cluster_count_) return {table_bytes(), true};
 
-  release();
+  // The old table goes first when the new one must be committed now; in the background the old
+  // one serves until the new one is ready, so both exist for a while.
+  if (commit == Commit::NOW) release_active();
   platform::MemoryBlock block = platform::allocate_large_block(std::size_t{count} * sizeof(TTCluster));
   while (block.address == nullptr) {
     if (count == kMinClusterCount) std::_Exit(kTableAllocationFailureExitStatus);
     count /= 2;
     block = platform::allocate_large_block(std::size_t{count} * sizeof(TTCluster));
   }
-  memory_ = block;
-  table_ = static_cast<TTCluster*>(block.address);
+  const ResizeResult result{std::uint64_t{count} * sizeof(TTCluster), count != wanted};
+  if (commit == Commit::NOW || cluster_count_ == 0) {
+    // The system hands out zeroed pages; committing them only spares the search the faults.
+    platform::commit_now(block);
+    release_active();
+    activate(block, count);
+  } else {
+    pending_.reset(new PendingTable{block, count, platform::commit_in_background(block)});
+  }
+  return result;
+}
+
+void TranspositionTable::activate(platform::MemoryBlock memory, std::uint32_t count) {
+  memory_ = memory;
+  table_ = static_cast<TTCluster*>(memory.address);
   cluster_count_ = count;
-  // The system hands out zeroed pages already. They are not written here: zeroing a few hundred
-  // MiB takes a second, and managers send the size right before the first move, whose clock is
-  // already running. They are committed in the background instead.
-  platform::commit_in_background(memory_);
-  return {table_bytes(), count != wanted};
+}
+
+void TranspositionTable::adopt_pending() {
+  if (pending_ == nullptr) return;
+  release_active();
+  activate(pending_->memory, pending_->cluster_count);
+  pending_.reset();
+}
+
+void TranspositionTable::release_pending() {
+  if (pending_ == nullptr) return;
+  platform::release_large_block(pending_->memory);
+  pending_.reset();
 }
 
 void TranspositionTable::clear() {
@@ -51,6 +75,11 @@ void TranspositionTable::clear() {
 }
 
 void TranspositionTable::release() {
+  release_pending();
+  release_active();
+}
+
+void TranspositionTable::release_active() {
   platform::release_large_block(memory_);
   memory_ = {};
   table_ = nullptr;

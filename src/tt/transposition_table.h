@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/memory.h"
 
@@ -92,16 +94,29 @@ class TranspositionTable {
   TranspositionTable& operator=(const TranspositionTable&) = delete;
   ~TranspositionTable() { release(); }
 
+  // How a new table's pages get committed: before resize returns, or on a background thread
+  // while searches go on with the old table (the new one takes over at the first search that
+  // starts after its pages are in). Managers send the size right before the first move, whose
+  // clock is already running, and committing a few hundred MiB can take a second.
+  enum class Commit { NOW, IN_BACKGROUND };
+
   // Sizes the table for a byte budget. When the count is unchanged the entries stay; otherwise
-  // the memory is replaced and zeroed. A size the machine cannot provide gives the largest
-  // power-of-two size that it can, reported in the result.
-  ResizeResult resize(std::uint64_t budget_bytes);
+  // the memory is replaced by fresh zeroed memory. A size the machine cannot provide gives the
+  // largest power-of-two size that it can, reported in the result.
+  ResizeResult resize(std::uint64_t budget_bytes, Commit commit = Commit::NOW);
 
   // Zeroes every cluster; the generation stays.
   void clear();
 
-  // Starts a new age: entries of earlier searches become cheaper to replace.
-  void new_search() { generation_ = static_cast<std::uint16_t>(generation_ + kGenerationStep); }
+  // Starts a new age: entries of earlier searches become cheaper to replace. A table committed in
+  // the background takes over here once it is ready; no search may be running.
+  void new_search() {
+    if (pending_ != nullptr && pending_->committed->load()) adopt_pending();
+    generation_ = static_cast<std::uint16_t>(generation_ + kGenerationStep);
+  }
+
+  // Makes a table still committing in the background the active one now.
+  void adopt_pending();
 
   // Returns the key's entry with found = true, or with found = false the slot a store must use:
   // an empty one, else the one whose depth8 + generation is lower (slot 0 on a tie).
@@ -135,9 +150,20 @@ class TranspositionTable {
 
   static int replacement_worth(const TTEntry& entry) { return entry.depth8 + entry.generation; }
 
+  struct PendingTable {
+    platform::MemoryBlock memory;
+    std::uint32_t cluster_count;
+    std::shared_ptr<std::atomic<bool>> committed;
+  };
+
+  void activate(platform::MemoryBlock memory, std::uint32_t count);
+  void release_pending();
+  void release_active();
+
   std::uint32_t cluster_count_ = 0;
   TTCluster* table_ = nullptr;
   platform::MemoryBlock memory_{};
+  std::unique_ptr<PendingTable> pending_;
   std::uint16_t generation_ = 0;
 };
 
