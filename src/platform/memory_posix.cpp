@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace korvel::platform {
@@ -66,6 +68,8 @@ MemoryBlock allocate_large_block(std::size_t bytes) {
 
 namespace {
 
+constexpr int kBackgroundNice = 19;
+
 // Populates in 2 MiB steps; stops at the first refusal (an old kernel, or the block was unmapped
 // by a later resize, in which case nothing is lost: the pages fault in when touched).
 void populate(MemoryBlock block) {
@@ -94,6 +98,9 @@ std::shared_ptr<std::atomic<bool>> commit_in_background(MemoryBlock block) {
     return done;
   }
   std::thread([block, done] {
+    // Lowest priority for this thread alone (Linux gives threads their own nice value): the
+    // search threads of both engines come first.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kBackgroundNice);
     populate(block);
     *done = true;
   }).detach();

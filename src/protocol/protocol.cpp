@@ -34,6 +34,12 @@ constexpr std::uint32_t kMaxHashKiB = 1u << kMaxHashSizeLog2;
 constexpr std::uint64_t kBytesPerKiB = 1024;
 // Managers hand back a few milliseconds of every limit for their own overhead.
 constexpr std::int32_t kTimeSafetyMs = 10;
+// The answer must reach the manager before the turn limit even when the machine is busy (both
+// engines pondering on two cores, a table being committed): the turn budget keeps a reserve that
+// grows with the limit, up to a quarter of a second.
+constexpr std::int64_t kTurnReserveBaseMs = 20;
+constexpr std::int64_t kTurnReserveShare = 32;  // plus 1/32 of the limit
+constexpr std::int64_t kTurnReserveMaxMs = 250;
 constexpr int kMatchTimeUnitShift = 10;
 
 // Managers send "no limit" as 2147483647 or larger (even 2^62 - 1): keeping only the low 32 bits
@@ -44,6 +50,11 @@ std::int32_t saturate_int32(std::int64_t n) {
 }
 
 }  // namespace
+
+std::int64_t turn_reserve_ms(std::int64_t timeout_turn) {
+  if (timeout_turn <= 0) return 0;
+  return std::min(kTurnReserveBaseMs + timeout_turn / kTurnReserveShare, kTurnReserveMaxMs);
+}
 
 std::uint64_t hash_size_bytes(std::int64_t kib_setting) {
   // Read as unsigned 32 bits after saturation: a negative setting asks for the largest table.
@@ -328,7 +339,7 @@ SearchLimits Protocol::build_search_limits() const {
   limits.time_left = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{time_left} - kTimeSafetyMs, 0));
   limits.time_increment = time_increment;
   limits.max_depth = limits.time_left != 0 ? 0 : max_depth;
-  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{timeout_turn} - kTimeSafetyMs, 0));
+  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{timeout_turn} - turn_reserve_ms(timeout_turn), 0));
   limits.match_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(timeout_match) >> kMatchTimeUnitShift);
   limits.board_cells = board_height * board_width;
   limits.max_nodes = max_node;

@@ -20,7 +20,9 @@ std::vector<Move> generate_root_candidates(const Board& board) {
   const BoardState& st = board.state();
   std::vector<Move> result;
   if (st.class_count1[CLASS_FIVE] != 0 || st.class_count2[CLASS_FIVE] != 0) return result;
-  std::vector<ScoredMove> buffer(kMaxThreatMoves + kMaxAreaMoves);
+  // Kept per thread: a fresh buffer of this size would come from mmap every time, and mmap waits
+  // while the hash table's pages are being committed in the background.
+  thread_local std::vector<ScoredMove> buffer(kMaxThreatMoves + kMaxAreaMoves);
   ScoredMove* end;
   if (board.must_defend()) {
     end = generate_threat_moves(board, buffer.data());

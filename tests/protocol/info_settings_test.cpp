@@ -75,6 +75,13 @@ TEST_F(InfoFixture, FlagsAndHashSize) {
                                                     "MESSAGE INFO HASH_SIZE 1048576"}));
 }
 
+TEST(TurnReserve, GrowsWithTheLimitUpToAQuarterSecond) {
+  const std::pair<std::int64_t, std::int64_t> cases[] = {
+      {0, 0}, {-5, 0}, {15, 20}, {100, 23}, {200, 26}, {1000, 51}, {5000, 176}, {7360, 250}, {2147483647, 250},
+  };
+  for (const auto& [limit, reserve] : cases) EXPECT_EQ(turn_reserve_ms(limit), reserve) << limit;
+}
+
 TEST(HashSize, SettingsClampToTheEngineLimits) {
   const std::pair<std::int64_t, std::uint64_t> cases[] = {
       {100, 262144},          {256, 262144},          {1024, 1048576},
@@ -85,12 +92,12 @@ TEST(HashSize, SettingsClampToTheEngineLimits) {
 }
 
 TEST_F(InfoFixture, SearchLimitsFromSettings) {
-  protocol.dispatch("info timeout_turn 5");
+  protocol.dispatch("info timeout_turn 15");
   protocol.dispatch("info time_left 0");
   protocol.dispatch("info max_depth 10");
   protocol.dispatch("info timeout_match 5000");
   SearchLimits limits = protocol.build_search_limits();
-  EXPECT_EQ(limits.turn_time, 0);
+  EXPECT_EQ(limits.turn_time, 0);  // all of it is the reserve
   EXPECT_EQ(limits.time_left, 0);
   EXPECT_EQ(limits.max_depth, 10);
   EXPECT_EQ(limits.match_time, 4);  // 5000 >> 10
