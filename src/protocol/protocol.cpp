@@ -268,6 +268,9 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
     case CommandId::PONDER:
       handle_ponder(command.argument);
       break;
+    case CommandId::SWAP2BOARD:
+      handle_swap2board();
+      break;
     case CommandId::YXNBEST:
       handle_nbest(command.argument);
       break;

@@ -15,6 +15,7 @@
 #include "protocol/line_io.h"
 #include "search/search_limits.h"
 #include "search/search_listener.h"
+#include "search/thread.h"
 
 namespace korvel {
 
@@ -119,6 +120,13 @@ class Protocol final : public SearchListener {
   bool handle(const IdentifiedCommand& command, std::string_view line);
   void handle_end();
   void handle_ponder(std::string_view argument);
+  // Swap-2: the stage machine and its answers.
+  enum SwapStep { kSwapPlaceOpening = 1, kSwapAnswerThree = 2, kSwapAnswerFive = 3, kSwapNothing = 4 };
+  int read_swap_stones(int previous_step);
+  void handle_swap2board();
+  void place_opening();
+  void answer_opening(int searches, Value threshold);
+  SequenceResult decide_opening(int searches);
   void handle_nbest(std::string_view argument);
   void end_ponder_search();
   static bool info_rebuilds_search_objects(std::string_view argument);

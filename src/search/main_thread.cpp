@@ -27,7 +27,6 @@ constexpr double kStableReduction = 1.3;
 constexpr int kProofMargin = 2;
 constexpr auto kPonderWaitStep = std::chrono::milliseconds(1);
 
-bool stopped() { return thread_pool().stop.load(std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -174,6 +173,28 @@ void MainThread::answer_move(bool searched) {
   // Cleared before the answer goes out: the manager's next command may arrive at once.
   listener->end_searching();
   listener->send_line(std::to_string(y) + "," + std::to_string(x));
+}
+
+}  // namespace korvel
+
+namespace korvel {
+
+SequenceResult search_sequence(Board& board, SearchLimits limits, int count) {
+  ThreadPool& pool = thread_pool();
+  for (;;) {
+    pool.clear_histories();
+    limits.start_time = platform::now_ms();
+    pool.begin_search(board, limits, nullptr, false);
+    pool.wait_until_idle();
+    const MainThread& main = *pool.main();
+    const Move m = main.board->best_move;
+    // No move (nothing to search) cannot be played on: the sequence ends with what it has.
+    if (count < 1 || (m & 0xfff) == 0 || board.stone(move_square(m)) != 0) return {main.previous_score, m};
+    board.make_move(m);
+    board.save_stones();
+    board.replay_saved(true);
+    --count;
+  }
 }
 
 }  // namespace korvel

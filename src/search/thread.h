@@ -133,3 +133,17 @@ class ThreadPool {
 ThreadPool& thread_pool();
 
 }  // namespace korvel
+
+namespace korvel {
+
+struct SequenceResult {
+  Value score;
+  Move move;
+};
+
+// Searches the position, then plays the best move, swaps the colours of all stones and searches
+// again, `count` times: count + 1 silent searches in all. Returns the last search's score and
+// move. Used to decide the swap-2 opening.
+SequenceResult search_sequence(Board& board, SearchLimits limits, int count);
+
+}  // namespace korvel

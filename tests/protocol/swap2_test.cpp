@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "support/engine_environment.h"
+#include "support/live_protocol.h"
+
+namespace korvel {
+namespace {
+
+using testing::LiveProtocol;
+
+// Runs a script to its end and returns everything the engine printed.
+std::vector<std::string> run(const std::string& script) {
+  CaptureSink sink;
+  Protocol protocol(20, make_string_source(script), sink);
+  protocol.run();
+  return sink.lines();
+}
+
+TEST(Swap2, EmptyBoardGetsOneOfTheThreeOpenings) {
+  auto lines = run("start 15\nswap2board\ndone\nend\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1] == "14,7 0,7 14,8" || lines[1] == "12,6 12,7 12,8" || lines[1] == "7,7 10,7 12,7") << lines[1];
+  // Only the first sequence of a process starts from the opening stage.
+  lines = run("start 15\nswap2board\ndone\nswap2board\ndone\nend\n");
+  EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info timeout_turn 300");
+  live.send("info time_left 100000");
+  live.send("swap2board");
+  for (const char* stone : {"7,7", "7,8", "8,8"}) live.send(stone);
+  live.send("done");
+  live.send("yxshowinfo");  // marks the end of the answer
+  const int marker = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 1"; });
+  ASSERT_GE(marker, 1);
+  const std::string answer = live.sink.lines()[marker - 1];
+  if (answer != "SWAP") {
+    ASSERT_TRUE(testing::is_move_answer(answer)) << answer;
+    const int y = std::stoi(answer), x = std::stoi(answer.substr(answer.find(',') + 1));
+    EXPECT_EQ(live.protocol.board().stone(make_point(x, y)), kColorBits1);
+    EXPECT_EQ(live.protocol.board().ply(), 4);
+  }
+  // The manager then sends the five stones of the position.
+  live.send("swap2board");
+  for (const char* stone : {"7,7", "7,8", "8,8", "6,6", "9,9"}) live.send(stone);
+  live.send("done");
+  live.send("yxshowinfo");
+  const int second = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 1"; },
+                                        static_cast<std::size_t>(marker) + 1);
+  ASSERT_GE(second, 1);
+  const std::string five = live.sink.lines()[second - 1];
+  EXPECT_TRUE(five == "SWAP" || testing::is_move_answer(five)) << five;
+}
+
+TEST(Swap2, FourStonesAndMalformedLinesGetNothing) {
+  auto lines = run("start 15\nswap2board\n1,1\n2,2\n3,3\n4,4\ndone\nend\n");
+  EXPECT_EQ(lines, std::vector<std::string>{"OK"});
+  lines = run("start 15\nswap2board\n1,1\n1\nswap2board\n4,4\n5,5\n6,6\ndone\nend\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "ERROR x,y or DONE expected after SWAP2BOARD");  // and step 4: no answer after
+}
+
+}  // namespace
+}  // namespace korvel
