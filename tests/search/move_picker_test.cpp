@@ -7,6 +7,7 @@
 #include <set>
 
 #include "board/class_table.h"
+#include "search/thread.h"
 #include "support/engine_environment.h"
 
 namespace korvel {
@@ -103,6 +104,21 @@ TEST_F(PickerFixture, DefenceStagesAnswerTheThreatAndStopAtAFive) {
   auto left = all_moves(after_five);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0], tt_move);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Every node of the path to ply 128 keeps a picker (and a variation buffer) in its frame, and the
+// tactical search continues the path in the same way: the search thread's stack must hold them
+// all with room to spare.
+TEST(SearchThreadStack, HoldsAPickerPerPlyUpToTheLimit) {
+  constexpr std::size_t kFrameOverhead = 4096;  // locals, variation buffer, saved registers
+  const std::size_t deepest_path = (kMaxPly + 2) * (sizeof(MovePicker) + kFrameOverhead);
+  EXPECT_GE(kSearchThreadStackBytes, 2 * deepest_path) << "picker " << sizeof(MovePicker) << " bytes";
 }
 
 }  // namespace
