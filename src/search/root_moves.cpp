@@ -4,6 +4,7 @@
 
 #include "board/class_table.h"
 #include "board/movegen.h"
+#include "database/db_record.h"
 #include "search/move_picker.h"
 #include "search/search.h"
 #include "tt/transposition_table.h"
@@ -57,10 +58,20 @@ std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits,
 
 void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchSettings& /*settings*/) {
   std::vector<Value> scores(moves.size(), 0);
+  std::vector<DbRecord> positions;  // canonical records of the positions the moves lead to
   Value best = -VALUE_INFINITE;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const Move m = moves[i].pv[0];
     board.make_move(m);
+    // A move leading to a mirror image of an earlier move's position needs no search of its own.
+    DbRecord record = make_db_record(board.history(), board.height(), board.width());
+    if (std::any_of(positions.begin(), positions.end(),
+                    [&](const DbRecord& seen) { return compare_keys(seen, record) == 0; })) {
+      moves[i].duplicate = true;
+      board.undo_move(m);
+      continue;
+    }
+    positions.push_back(std::move(record));
     // The opponent is to move: its win is this move's loss and the other way round.
     const int r = board.win_check();
     scores[i] = r > 0 ? r - VALUE_NONE : r < 0 ? r + VALUE_NONE : 0;

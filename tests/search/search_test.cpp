@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "search/fixed_search.h"
+#include "search/root_moves.h"
 #include "search/search.h"
 #include "search/thread.h"
 #include "support/engine_environment.h"
@@ -94,6 +95,37 @@ TEST(Search, ValuesThroughTheTableStayTrueAtAnyPly) {
   EXPECT_EQ(value_from_tt(VALUE_NONE, 9), VALUE_NONE);
   EXPECT_EQ(proven_value(2, 1), 31999);
   EXPECT_EQ(proven_value(-1, 1), -32000);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(RootMoves, MirrorImagesAreSearchedOnce) {
+  // One stone in the centre: the 32 squares around it fall into 7 classes under the symmetries.
+  auto board = Board::create(15, 15);
+  board->make_move(move_of(make_point(7, 7), kColor1));
+  const auto moves = build_root_moves(*board, SearchLimits{}, SearchSettings{});
+  EXPECT_EQ(moves.size(), 7u);
+
+  // Blocked squares and a restriction to given moves.
+  SearchLimits limits;
+  limits.search_moves = {move_of(make_point(8, 7), kColor2), move_of(make_point(9, 9), kColor2)};
+  limits.blocked = {make_point(9, 9)};
+  const auto restricted = build_root_moves(*board, limits, SearchSettings{});
+  ASSERT_EQ(restricted.size(), 1u);
+  EXPECT_EQ(move_square(restricted[0].pv[0]), make_point(8, 7));
+}
+
+TEST(RootMoves, AFiveOnTheBoardLeavesNothingToSearch) {
+  auto board = Board::create(15, 15);
+  for (int x = 3; x <= 7; ++x) {
+    board->make_move(move_of(make_point(x, 7), kColor2));
+    board->make_move(move_of(make_point(x, 0), kColor1));
+  }
+  EXPECT_TRUE(build_root_moves(*board, SearchLimits{}, SearchSettings{}).empty());
 }
 
 }  // namespace
