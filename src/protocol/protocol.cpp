@@ -1,10 +1,12 @@
 #include "protocol/protocol.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <thread>
 
+#include "board/class_table.h"
 #include "frame/version.h"
 #include "platform/clock.h"
 #include "protocol/text_forms.h"
@@ -271,6 +273,18 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
     case CommandId::SWAP2BOARD:
       handle_swap2board();
       break;
+    case CommandId::YXBLOCK:
+      read_points(true);
+      break;
+    case CommandId::YXBLOCKUNDO:
+      read_points(false);
+      break;
+    case CommandId::YXBLOCKRESET:
+      blocked.clear();
+      break;
+    case CommandId::YXSHOWFORBID:
+      show_forbidden();
+      break;
     case CommandId::YXNBEST:
       handle_nbest(command.argument);
       break;
@@ -347,6 +361,7 @@ SearchLimits Protocol::build_search_limits() const {
   limits.board_cells = board_height * board_width;
   limits.max_nodes = max_node;
   limits.start_time = line_time_ms_;
+  limits.blocked = blocked;
   return limits;
 }
 
@@ -397,6 +412,47 @@ void Protocol::handle_nbest(std::string_view argument) {
   else
     thread_pool().multi_pv = count;
   think(false);
+}
+
+void Protocol::read_points(bool add) {
+  // No range check: a point off the board simply matches no move. A block longer than the board
+  // has squares is malformed.
+  const std::size_t max_lines = static_cast<std::size_t>(board_->height() * board_->width());
+  for (std::size_t count = 0;; ++count) {
+    std::optional<std::string> line = next_line();
+    if (!line || line->find("DONE") != std::string::npos) return;
+    std::vector<std::int64_t> numbers = split_numbers(*line, kCommaSeparators);
+    if (numbers.size() != 2 || count >= max_lines) {
+      send("ERROR x,y or DONE expected after YXBLOCK");
+      return;
+    }
+    // x + 32 y in 64 bits, kept to the low 12 bits that point comparisons use.
+    const Point p = static_cast<Point>((static_cast<std::uint64_t>(numbers[1]) + 32 * static_cast<std::uint64_t>(numbers[0])) & 0xfff);
+    if (add)
+      blocked.push_back(p);
+    else
+      std::erase_if(blocked, [p](Point q) { return (q & 0xfff) == p; });
+  }
+}
+
+void Protocol::show_forbidden() {
+  // Forbidden points carry threat class 1 in the first player's candidate entries; the freestyle
+  // patterns never produce one, so the list is empty, yet the reply keeps its shape.
+  const BoardState& st = board_->state();
+  const CandidateList& list = board_->first_color == kColorBits1 ? st.list1 : st.list2;
+  std::vector<Point> points;
+  for (std::uint64_t i = 0; i < list.count; ++i)
+    if (move_threat_class(list.entries[i]) == CLASS_FORBIDDEN) points.push_back(move_square(list.entries[i]));
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  std::string line = "FORBID ";
+  for (Point p : points) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%02d%02d", point_y(p), point_x(p));
+    line += digits;
+  }
+  line += '.';
+  send(line);
 }
 
 void Protocol::send_line(std::string_view line) { output_.send_line(line); }

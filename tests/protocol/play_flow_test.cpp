@@ -163,3 +163,28 @@ TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(PlayFlow, BlockedPointsAreNeverPlayed) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info max_depth 4");
+  live.send("yxblock");
+  live.send("7,7");
+  live.send("done");
+  int answer = live.send_and_answer("begin");  // the centre is the only move and it is blocked
+  ASSERT_GE(answer, 0);
+  EXPECT_EQ(live.sink.lines()[answer], "0,0");
+  EXPECT_EQ(live.protocol.board().ply(), 0);
+
+  live.send("yxblockreset");
+  live.send("restart");
+  answer = live.send_and_answer("begin");
+  ASSERT_GE(answer, 0);
+  EXPECT_EQ(live.sink.lines()[answer], "7,7");
+}
+
+}  // namespace
+}  // namespace korvel
