@@ -298,7 +298,7 @@ class Transcript:
 
 
 @dataclass
-class EngineSpec:
+class EntrantConfig:
     label: str  # "engine1" or "engine2"
     name: str
     path: str
@@ -339,8 +339,8 @@ def describe_exit(code):
 class Engine:
     """One running engine: a reader thread per output pipe, so waits never outlast a deadline."""
 
-    def __init__(self, spec, transcript, game):
-        self.spec = spec
+    def __init__(self, entrant, transcript, game):
+        self.entrant = entrant
         self.transcript = transcript
         self.game = game
         self.process = None
@@ -352,7 +352,7 @@ class Engine:
         """Start the process; None on success, else why it could not be started."""
         try:
             self.process = subprocess.Popen(
-                [self.spec.path, *self.spec.args], cwd=cwd, stdin=subprocess.PIPE,
+                [self.entrant.path, *self.entrant.args], cwd=cwd, stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         except OSError as error:
             self.log("!!", f"cannot start: {error}")
@@ -364,7 +364,7 @@ class Engine:
         return None
 
     def log(self, tag, text):
-        self.transcript.write(self.game, self.spec.label, tag, text)
+        self.transcript.write(self.game, self.entrant.label, tag, text)
 
     def read_output(self):
         stream = self.process.stdout
@@ -531,19 +531,19 @@ class Answer:
 class Game:
     """Drives one game between two started engines; black is side 0, white side 1."""
 
-    def __init__(self, config, number, opening_index, opening, specs, transcript):
+    def __init__(self, config, number, opening_index, opening, entrants, transcript):
         self.config = config
         self.number = number
         self.opening = opening
-        self.specs = specs
+        self.entrants = entrants
         self.transcript = transcript
         self.board = Board(config.size)
         self.history = []  # every stone, opening first, as (y, x); colours alternate from black
-        self.engines = [Engine(spec, transcript, number) for spec in specs]
+        self.engines = [Engine(entrant, transcript, number) for entrant in entrants]
         self.asked = [False, False]  # whether each side has been asked for a move yet
         self.used_ms = [0.0, 0.0]
         self.stats = [SideStats(), SideStats()]
-        self.record = GameRecord(number, opening_index, specs[0].label, specs[1].label,
+        self.record = GameRecord(number, opening_index, entrants[0].label, entrants[1].label,
                                  opening_moves=list(opening))
 
     def play(self):
@@ -556,10 +556,10 @@ class Game:
                 engine.close(polite=not engine.broken)
             if temporary is not None:
                 temporary.cleanup()
-        for side, spec in enumerate(self.specs):
+        for side, entrant in enumerate(self.entrants):
             if self.config.timeout_match > 0:
                 self.stats[side].time_left_ms = self.config.timeout_match - self.used_ms[side]
-            self.record.stats[spec.label] = self.stats[side]
+            self.record.stats[entrant.label] = self.stats[side]
         return self.record
 
     def run(self, cwd):
@@ -581,7 +581,7 @@ class Game:
             self.put_stone(y, x)
             self.record.moves.append((y, x))
             if self.board.makes_five(y, x):
-                self.finish(self.specs[side].label, "five")
+                self.finish(self.entrants[side].label, "five")
                 return
             if self.board.is_full():
                 self.finish(None, "full board")
@@ -599,9 +599,9 @@ class Game:
     def forfeit(self, side, cause, detail):
         self.engines[side].kill()
         self.engines[side].broken = True
-        self.record.forfeits[self.specs[side].label] = cause
-        text = f"{self.specs[side].label} {cause}"
-        self.finish(self.specs[1 - side].label, f"{text} ({detail})" if detail else text)
+        self.record.forfeits[self.entrants[side].label] = cause
+        text = f"{self.entrants[side].label} {cause}"
+        self.finish(self.entrants[1 - side].label, f"{text} ({detail})" if detail else text)
 
     def start_engines(self, cwd):
         failures = [None, None]
@@ -622,12 +622,12 @@ class Game:
                     failures[side] = (CRASH, engine.exit_reason())
         failed = [side for side in (0, 1) if failures[side] is not None]
         if len(failed) == 2:
-            for engine, spec, (cause, _) in zip(self.engines, self.specs, failures):
+            for engine, entrant, (cause, _) in zip(self.engines, self.entrants, failures):
                 engine.kill()
                 engine.broken = True
-                self.record.forfeits[spec.label] = cause
-            details = "; ".join(f"{spec.label} {cause} ({detail})"
-                                for spec, (cause, detail) in zip(self.specs, failures))
+                self.record.forfeits[entrant.label] = cause
+            details = "; ".join(f"{entrant.label} {cause} ({detail})"
+                                for entrant, (cause, detail) in zip(self.entrants, failures))
             self.record.void = True
             self.finish(None, f"both engines failed to start: {details}")
         elif failed:
@@ -654,7 +654,7 @@ class Game:
         config = self.config
         lines = ["INFO rule 0", f"INFO timeout_turn {config.timeout_turn}",
                  f"INFO timeout_match {config.timeout_match}", f"INFO max_memory {config.max_memory}"]
-        return lines + [f"INFO {setting}" for setting in self.specs[side].info]
+        return lines + [f"INFO {setting}" for setting in self.entrants[side].info]
 
     def time_left_ms(self, side):
         if self.config.timeout_match <= 0:
@@ -679,7 +679,7 @@ class Game:
         engine = self.engines[side]
         left = self.time_left_ms(side)
         sent_left = UNLIMITED_TIME_LEFT if left is None else max(0, min(INT32_MAX, int(left)))
-        if engine.spec.send_time_left and not engine.send(f"INFO time_left {sent_left}"):
+        if engine.entrant.send_time_left and not engine.send(f"INFO time_left {sent_left}"):
             return Answer(CRASH, detail=engine.exit_reason())
         # The move's limit is the turn time or what is left of the match clock, whichever is less.
         limit_ms = self.config.timeout_turn if left is None else min(self.config.timeout_turn, left)
@@ -733,9 +733,9 @@ def schedule(games, openings):
     return [((number // 2) % len(openings), number % 2 == 0) for number in range(games)]
 
 
-def game_line(record, total, specs_by_label):
+def game_line(record, total, entrants_by_label):
     def name(label):
-        return f"{label}({specs_by_label[label].name})"
+        return f"{label}({entrants_by_label[label].name})"
 
     if record.void:
         outcome = f"no result, {record.reason}"
@@ -783,8 +783,8 @@ class EngineTotals:
             self.time_left_ms.append(stats.time_left_ms)
 
 
-def summarize(records, specs, config):
-    totals = {spec.label: EngineTotals() for spec in specs}
+def summarize(records, entrants, config):
+    totals = {entrant.label: EngineTotals() for entrant in entrants}
     for record in records:
         for label, stats in record.stats.items():
             totals[label].add(stats)
@@ -799,7 +799,7 @@ def summarize(records, specs, config):
                 engine_totals.wins += 1
             else:
                 engine_totals.losses += 1
-    first = totals[specs[0].label]
+    first = totals[entrants[0].label]
     counted = first.wins + first.draws + first.losses
     summary = {
         "games": len(records),
@@ -816,12 +816,12 @@ def summarize(records, specs, config):
     if estimate is not None:
         summary["score"] = (first.wins + 0.5 * first.draws) / counted
         summary["elo"], summary["elo_low"], summary["elo_high"] = estimate
-    for spec in specs:
-        engine_totals = totals[spec.label]
+    for entrant in entrants:
+        engine_totals = totals[entrant.label]
         lefts = engine_totals.time_left_ms
-        summary["engines"][spec.label] = {
-            "name": spec.name, "command": [spec.path, *spec.args], "info": spec.info,
-            "time_left_sent": spec.send_time_left,
+        summary["engines"][entrant.label] = {
+            "name": entrant.name, "command": [entrant.path, *entrant.args], "info": entrant.info,
+            "time_left_sent": entrant.send_time_left,
             "wins": engine_totals.wins, "draws": engine_totals.draws,
             "losses": engine_totals.losses, "answers": engine_totals.answers,
             "mean_answer_ms": engine_totals.total_ms / engine_totals.answers
@@ -838,14 +838,14 @@ def summarize(records, specs, config):
     return summary
 
 
-def summary_text(summary, specs):
+def summary_text(summary, entrants):
     def ms(value):
         return "-" if value is None else f"{value:.0f}"
 
     void = f" ({summary['void_games']} void: both engines failed to start)" \
         if summary["void_games"] else ""
     lines = ["", f"Summary: {summary['games']} games{void}, "
-             f"engine1 = {specs[0].name}, engine2 = {specs[1].name}"]
+             f"engine1 = {entrants[0].name}, engine2 = {entrants[1].name}"]
     lines.append(f"  engine1 wins {summary['engine1_wins']}, draws {summary['draws']}, "
                  f"losses {summary['engine1_losses']}")
     if "elo" in summary:
@@ -863,7 +863,7 @@ def summary_text(summary, specs):
         ("match time left worst ms", lambda e: ms(e["time_left_worst_ms"])),
     ] + [(f"forfeits: {cause}", lambda e, cause=cause: str(e["forfeits"][cause]))
          for cause in FORFEIT_CAUSES]
-    engines = [summary["engines"][spec.label] for spec in specs]
+    engines = [summary["engines"][entrant.label] for entrant in entrants]
     width = max(len(title) for title, _ in rows) + 2
     lines.append(f"  {'':{width}}{'engine1':>12}{'engine2':>12}")
     for title, value in rows:
@@ -890,14 +890,14 @@ def summary_json(summary, records):
     return json.dumps(document, indent=2)
 
 
-def run_match(config, specs, openings, games, transcript, out=None):
+def run_match(config, entrants, openings, games, transcript, out=None):
     """Play the games, printing one line each; returns the records played (all unless stopped)."""
     out = out or sys.stdout
-    by_label = {spec.label: spec for spec in specs}
+    by_label = {entrant.label: entrant for entrant in entrants}
     records = []
     try:
         for number, (opening_index, engine1_black) in enumerate(schedule(games, openings), start=1):
-            sides = specs if engine1_black else specs[::-1]
+            sides = entrants if engine1_black else entrants[::-1]
             game = Game(config, number, opening_index, openings[opening_index], sides, transcript)
             record = game.play()
             records.append(record)
@@ -993,7 +993,7 @@ def build_parser():
     return parser
 
 
-def engine_spec(args, number):
+def entrant_config(args, number):
     command = getattr(args, f"engine{number}")
     try:
         words = shlex.split(getattr(args, f"engine{number}_args"))
@@ -1009,7 +1009,7 @@ def engine_spec(args, number):
         info.append(setting)
     path = resolve_executable(command)
     name = getattr(args, f"engine{number}_name") or os.path.basename(path)
-    return EngineSpec(f"engine{number}", name, path, words, info,
+    return EntrantConfig(f"engine{number}", name, path, words, info,
                       not getattr(args, f"engine{number}_no_time_left"))
 
 
@@ -1017,9 +1017,9 @@ def interrupt(signum, frame):
     raise KeyboardInterrupt
 
 
-def header_line(specs, config, games):
-    engines = ", ".join(f"{spec.label} = {spec.name} ({shlex.join([spec.path, *spec.args])})"
-                        for spec in specs)
+def header_line(entrants, config, games):
+    engines = ", ".join(f"{entrant.label} = {entrant.name} ({shlex.join([entrant.path, *entrant.args])})"
+                        for entrant in entrants)
     clock = f"match {config.timeout_match} ms" if config.timeout_match else "no match clock"
     grace = "strict" if config.strict else f"tolerance {config.tolerance} ms"
     return (f"{engines}; {games} games on {config.size}x{config.size}, "
@@ -1033,7 +1033,7 @@ def main(argv=None):
         signal.signal(signal.SIGTERM, interrupt)
     transcript = None
     try:
-        specs = [engine_spec(args, 1), engine_spec(args, 2)]
+        entrants = [entrant_config(args, 1), entrant_config(args, 2)]
         if args.workdir and not os.path.isdir(args.workdir):
             raise UsageError(f"working directory {args.workdir} does not exist")
         openings = load_openings(args.openings, args.size) if args.openings \
@@ -1047,10 +1047,10 @@ def main(argv=None):
                              workdir=os.path.abspath(args.workdir) if args.workdir else None)
         transcript = Transcript(args.log)
         games = args.games or 2 * len(openings)
-        print(header_line(specs, config, games), flush=True)
-        records = run_match(config, specs, openings, games, transcript)
-        summary = summarize(records, specs, config)
-        print(summary_text(summary, specs), flush=True)
+        print(header_line(entrants, config, games), flush=True)
+        records = run_match(config, entrants, openings, games, transcript)
+        summary = summarize(records, entrants, config)
+        print(summary_text(summary, entrants), flush=True)
         if args.json:
             try:
                 with open(args.json, "w", encoding="utf-8") as stream:

@@ -35,8 +35,8 @@ TEST(GameCommands, BoardStaysConsistentUnderRandomCommands) {
     auto rebuilt = Board::create(board.height(), board.width());
     for (Move m : board.history()) rebuilt->make_move(m);
     ASSERT_EQ(rebuilt->key(), board.key()) << script;
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) ASSERT_EQ(rebuilt->stone(make_point(x, y)), board.stone(make_point(x, y)));
+    for (int y = 0; y < board.height(); ++y)
+      for (int x = 0; x < board.width(); ++x) ASSERT_EQ(rebuilt->stone(make_point(x, y)), board.stone(make_point(x, y)));
     for (int c = 0; c < kClassCountSize; ++c) {
       ASSERT_EQ(rebuilt->state().class_count1[c], board.state().class_count1[c]);
       ASSERT_EQ(rebuilt->state().class_count2[c], board.state().class_count2[c]);

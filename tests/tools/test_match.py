@@ -22,15 +22,15 @@ SCAN_GAME_LAST_MOVE = (4, 0)
 
 
 def fake(label, words, info=()):
-    return match.EngineSpec(label, label, sys.executable, [FAKE_ENGINE, *words.split()], list(info))
+    return match.EntrantConfig(label, label, sys.executable, [FAKE_ENGINE, *words.split()], list(info))
 
 
 def play(engine1_words, engine2_words, opening=(), info2=(), time_left2=True, **settings):
     """One game, engine1 black; returns its record."""
     config = match.MatchConfig(**settings)
-    specs = [fake("engine1", engine1_words), fake("engine2", engine2_words, info2)]
-    specs[1].send_time_left = time_left2
-    return match.Game(config, 1, 0, list(opening), specs, match.Transcript(None)).play()
+    entrants = [fake("engine1", engine1_words), fake("engine2", engine2_words, info2)]
+    entrants[1].send_time_left = time_left2
+    return match.Game(config, 1, 0, list(opening), entrants, match.Transcript(None)).play()
 
 
 class TemporaryFiles(unittest.TestCase):
@@ -228,11 +228,11 @@ class GameTest(TemporaryFiles):
 
     def test_game_where_neither_engine_starts_counts_for_neither(self):
         config = match.MatchConfig(start_timeout=300)
-        specs = [fake("engine1", "start=silent"), fake("engine2", "start=error")]
-        record = match.Game(config, 1, 0, [], specs, match.Transcript(None)).play()
+        entrants = [fake("engine1", "start=silent"), fake("engine2", "start=error")]
+        record = match.Game(config, 1, 0, [], entrants, match.Transcript(None)).play()
         self.assertTrue(record.void)
         self.assertEqual(record.forfeits, {"engine1": match.START, "engine2": match.START})
-        summary = match.summarize([record], specs, config)
+        summary = match.summarize([record], entrants, config)
         self.assertEqual((summary["engine1_wins"], summary["draws"], summary["void_games"]),
                          (0, 0, 1))
         self.assertNotIn("elo", summary)
