@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "board/class_table.h"
 #include "board/zobrist.h"
@@ -147,7 +148,7 @@ NodeEval evaluate_node(Board& board, SearchStack* ss, const TableProbe& tt) {
 }
 
 // Moves that cannot change the result are skipped before they are made. Returns true to skip.
-bool prune_move(const Thread& thread, SearchStack* ss, Move m, int cls, bool must_defend, bool improving,
+bool prune_move(SearchStack* ss, Move m, int cls, bool must_defend, bool improving,
                 int depth, int new_depth, int move_count, int fmc, Value alpha, bool& skip_quiets, bool pv_node) {
   const bool prunable = !must_defend || cls <= CLASS_THREE;
   if (prunable && move_count >= fmc && !carries_five_mark(m)) {
@@ -162,7 +163,6 @@ bool prune_move(const Thread& thread, SearchStack* ss, Move m, int cls, bool mus
     const std::uint32_t i = history_index(m);
     const std::int16_t* f1 = (ss - 1)->followup;
     const std::int16_t* f2 = (ss - 2)->followup;
-    (void)thread;
     return (f1 == nullptr || f1[i] < 0) && (f2 == nullptr || f2[i] < 0);
   }
   if (depth <= kThreatFutilityDepth) {
@@ -239,6 +239,17 @@ void reward_previous_move(SearchStack* ss, int depth) {
   if (depth >= kFollowupBonusDepth && is_real_move(previous)) update_followups(ss - 1, previous, stat_bonus(depth));
 }
 
+// What every node below the root checks first: the ply limit, a stop, a full board, and the
+// distance bounds (nothing here can beat a win or loss already proven nearer the root).
+std::optional<Value> node_entry_exit(Board& board, int ply, Value& alpha, Value& beta) {
+  if (ply >= kMaxPly) return board.must_defend() ? 0 : board.evaluate();
+  if (stop_requested() || board.full()) return 0;
+  alpha = std::max(alpha, ply - VALUE_MATE);
+  beta = std::min(beta, VALUE_MATE - 1 - ply);
+  if (alpha >= beta) return alpha;
+  return std::nullopt;
+}
+
 void check_clock_if_main(Thread& thread) {
   if (thread.is_main()) static_cast<MainThread&>(thread).check_clock();
 }
@@ -252,11 +263,7 @@ Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int
 
   ss->move_count = 0;
   check_clock_if_main(thread);
-  if (ply >= kMaxPly) return board.must_defend() ? 0 : board.evaluate();
-  if (stop_requested() || board.full()) return 0;
-  alpha = std::max(alpha, ply - VALUE_MATE);
-  beta = std::min(beta, VALUE_MATE - 1 - ply);
-  if (alpha >= beta) return alpha;
+  if (auto v = node_entry_exit(board, ply, alpha, beta)) return *v;
 
   (ss + 1)->excluded_move = 0;
   ss->current_move = 0;
@@ -352,7 +359,7 @@ Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int
     }
 
     if (best_value >= -VALUE_PROVEN + 1 &&
-        prune_move(thread, ss, m, cls, must_defend, improving, depth, new_depth, move_count, fmc, alpha, skip_quiets, false))
+        prune_move(ss, m, cls, must_defend, improving, depth, new_depth, move_count, fmc, alpha, skip_quiets, false))
       continue;
 
     make_search_move(thread, ss, m);
@@ -389,11 +396,7 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
   check_clock_if_main(thread);
   thread.sel_depth = std::max(thread.sel_depth, ply);
   if (!root) {
-    if (ply >= kMaxPly) return board.must_defend() ? 0 : board.evaluate();
-    if (stop_requested() || board.full()) return 0;
-    alpha = std::max(alpha, ply - VALUE_MATE);
-    beta = std::min(beta, VALUE_MATE - 1 - ply);
-    if (alpha >= beta) return alpha;
+    if (auto v = node_entry_exit(board, ply, alpha, beta)) return *v;
   }
 
   (ss + 1)->excluded_move = 0;
@@ -469,7 +472,7 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
     }
 
     if (!root && best_value >= -VALUE_PROVEN + 1 &&
-        prune_move(thread, ss, m, cls, must_defend, improving, depth, new_depth, move_count, fmc, alpha, skip_quiets, true))
+        prune_move(ss, m, cls, must_defend, improving, depth, new_depth, move_count, fmc, alpha, skip_quiets, true))
       continue;
 
     make_search_move(thread, ss, m);
