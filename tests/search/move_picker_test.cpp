@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <set>
 
 #include "board/class_table.h"
@@ -119,6 +120,39 @@ TEST(SearchThreadStack, HoldsAPickerPerPlyUpToTheLimit) {
   constexpr std::size_t kFrameOverhead = 4096;  // locals, variation buffer, saved registers
   const std::size_t deepest_path = (kMaxPly + 2) * (sizeof(MovePicker) + kFrameOverhead);
   EXPECT_GE(kSearchThreadStackBytes, 2 * deepest_path) << "picker " << sizeof(MovePicker) << " bytes";
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// A crowded board full of threats for both sides: the defence list can hold many entries per
+// square, and every one must fit the picker's list and come out once.
+TEST_F(PickerFixture, CrowdedBoardsFitTheListAndHandOutEachSquareOnce) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    board = Board::create(20, 20);
+    for (int stones = 0; stones < 220; ++stones) {
+      const Point p = make_point(static_cast<int>(random() % 20), static_cast<int>(random() % 20));
+      if (board->stone(p) != 0) continue;
+      board->make_move(move_of(p, board->color_to_move()));
+      const BoardState& st = board->state();
+      if (st.class_count1[CLASS_FIVE] || st.class_count2[CLASS_FIVE]) {
+        board->undo_move(0);  // keep the game open
+        continue;
+      }
+    }
+    for (bool defend : {false, true}) {
+      MovePicker picker(*board, *histories, ss, 0, defend);
+      std::set<Point> squares;
+      for (Move m = picker.next(false); m != 0; m = picker.next(false)) {
+        EXPECT_TRUE(squares.insert(move_square(m)).second);
+        EXPECT_EQ(board->stone(move_square(m)), 0u);
+      }
+    }
+  }
 }
 
 }  // namespace
