@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // Large blocks straight from the operating system, for the transposition table. Going around the
 // C++ heap gives page-aligned memory (clusters never straddle a cache line), lets the block sit
@@ -27,14 +28,34 @@ std::uint64_t acquire_large_pages();
 // refuses both.
 MemoryBlock allocate_large_block(std::size_t bytes);
 
-// Commits the block's pages now, without changing its contents (where the system commits at
+// Commits the block's pages now by writing zeros over them (where the system commits at
 // allocation this does nothing). A fresh huge page can take milliseconds to fault in on a
 // virtual machine: a search that meets them one by one slows to a crawl.
 void commit_now(MemoryBlock block);
 
-// The same on a background thread. The flag turns true when the pages are committed (at once
-// where there is nothing to do). Populating never writes data, so the block may be in use.
-std::shared_ptr<std::atomic<bool>> commit_in_background(MemoryBlock block);
+// Commits a block that nobody uses yet on a background thread of the lowest priority. Writing the
+// pages (rather than asking the kernel to populate them) takes no process-wide memory lock, so
+// the searching threads never wait behind it. The block belongs to the commit from now on.
+class BackgroundCommit {
+ public:
+  static std::shared_ptr<BackgroundCommit> start(MemoryBlock block);
+
+  bool done() const { return done_.load(std::memory_order_acquire); }
+  const MemoryBlock& block() const { return block_; }
+  // The block goes back to the system: at once when the commit has finished, otherwise by the
+  // committing thread as soon as it notices.
+  void abandon();
+
+  // Internal to the committing thread.
+  explicit BackgroundCommit(MemoryBlock block) : block_(block) {}
+  void run();
+
+ private:
+  MemoryBlock block_;
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  bool abandoned_ = false;  // guarded by mutex_
+};
 
 // Gives a block from allocate_large_block back to the system; an empty block is ignored.
 void release_large_block(MemoryBlock block);

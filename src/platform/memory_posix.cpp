@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include <fstream>
@@ -69,42 +70,43 @@ MemoryBlock allocate_large_block(std::size_t bytes) {
 namespace {
 
 constexpr int kBackgroundNice = 19;
-
-// Populates in 2 MiB steps; stops at the first refusal (an old kernel, or the block was unmapped
-// by a later resize, in which case nothing is lost: the pages fault in when touched).
-void populate(MemoryBlock block) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr std::size_t kChunk = std::size_t{2} << 20;
-  auto* base = static_cast<char*>(block.address);
-  for (std::size_t offset = 0; offset < block.bytes; offset += kChunk) {
-    const std::size_t length = std::min(kChunk, block.bytes - offset);
-    if (::madvise(base + offset, length, MADV_POPULATE_WRITE) != 0) return;
-  }
-#else
-  (void)block;
-#endif
-}
+constexpr std::size_t kCommitChunk = std::size_t{2} << 20;  // one huge page
 
 }  // namespace
 
 void commit_now(MemoryBlock block) {
-  if (block.address != nullptr) populate(block);
+  if (block.address != nullptr) std::memset(block.address, 0, block.bytes);
 }
 
-std::shared_ptr<std::atomic<bool>> commit_in_background(MemoryBlock block) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  if (block.address == nullptr) {
-    *done = true;
-    return done;
+std::shared_ptr<BackgroundCommit> BackgroundCommit::start(MemoryBlock block) {
+  auto commit = std::make_shared<BackgroundCommit>(block);
+  std::thread([commit] { commit->run(); }).detach();
+  return commit;
+}
+
+void BackgroundCommit::run() {
+  // Lowest priority for this thread alone (Linux gives threads their own nice value).
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kBackgroundNice);
+  auto* base = static_cast<char*>(block_.address);
+  for (std::size_t offset = 0; offset < block_.bytes; offset += kCommitChunk) {
+    {
+      std::lock_guard lock(mutex_);
+      if (abandoned_) break;
+    }
+    std::memset(base + offset, 0, std::min(kCommitChunk, block_.bytes - offset));
   }
-  std::thread([block, done] {
-    // Lowest priority for this thread alone (Linux gives threads their own nice value): the
-    // search threads of both engines come first.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kBackgroundNice);
-    populate(block);
-    *done = true;
-  }).detach();
-  return done;
+  std::lock_guard lock(mutex_);
+  if (abandoned_) release_large_block(block_);
+  done_.store(true, std::memory_order_release);
+}
+
+void BackgroundCommit::abandon() {
+  std::lock_guard lock(mutex_);
+  if (done()) {
+    release_large_block(block_);
+  } else {
+    abandoned_ = true;
+  }
 }
 
 void release_large_block(MemoryBlock block) {

@@ -59,9 +59,15 @@ MemoryBlock allocate_large_block(std::size_t bytes) {
 // VirtualAlloc with MEM_COMMIT has committed the pages already.
 void commit_now(MemoryBlock /*block*/) {}
 
-std::shared_ptr<std::atomic<bool>> commit_in_background(MemoryBlock /*block*/) {
-  return std::make_shared<std::atomic<bool>>(true);
+std::shared_ptr<BackgroundCommit> BackgroundCommit::start(MemoryBlock block) {
+  auto commit = std::make_shared<BackgroundCommit>(block);
+  commit->run();
+  return commit;
 }
+
+void BackgroundCommit::run() { done_.store(true, std::memory_order_release); }
+
+void BackgroundCommit::abandon() { release_large_block(block_); }
 
 void release_large_block(MemoryBlock block) {
   if (block.address != nullptr) VirtualFree(block.address, 0, MEM_RELEASE);

@@ -46,7 +46,7 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commi
     release_active();
     activate(block, count);
   } else {
-    pending_.reset(new PendingTable{block, count, platform::commit_in_background(block)});
+    pending_.reset(new PendingTable{count, platform::BackgroundCommit::start(block)});
   }
   return result;
 }
@@ -58,15 +58,15 @@ void TranspositionTable::activate(platform::MemoryBlock memory, std::uint32_t co
 }
 
 void TranspositionTable::adopt_pending() {
-  if (pending_ == nullptr) return;
+  if (pending_ == nullptr || !pending_->commit->done()) return;
   release_active();
-  activate(pending_->memory, pending_->cluster_count);
+  activate(pending_->commit->block(), pending_->cluster_count);
   pending_.reset();
 }
 
 void TranspositionTable::release_pending() {
   if (pending_ == nullptr) return;
-  platform::release_large_block(pending_->memory);
+  pending_->commit->abandon();
   pending_.reset();
 }
 

@@ -111,11 +111,11 @@ class TranspositionTable {
   // Starts a new age: entries of earlier searches become cheaper to replace. A table committed in
   // the background takes over here once it is ready; no search may be running.
   void new_search() {
-    if (pending_ != nullptr && pending_->committed->load()) adopt_pending();
+    if (pending_ != nullptr && pending_->commit->done()) adopt_pending();
     generation_ = static_cast<std::uint16_t>(generation_ + kGenerationStep);
   }
 
-  // Makes a table still committing in the background the active one now.
+  // Makes a table committed in the background the active one, once its commit has finished.
   void adopt_pending();
 
   // Returns the key's entry with found = true, or with found = false the slot a store must use:
@@ -151,9 +151,8 @@ class TranspositionTable {
   static int replacement_worth(const TTEntry& entry) { return entry.depth8 + entry.generation; }
 
   struct PendingTable {
-    platform::MemoryBlock memory;
     std::uint32_t cluster_count;
-    std::shared_ptr<std::atomic<bool>> committed;
+    std::shared_ptr<platform::BackgroundCommit> commit;
   };
 
   void activate(platform::MemoryBlock memory, std::uint32_t count);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #ifdef __linux__
 #include <sys/resource.h>
 #include <unistd.h>
@@ -303,6 +306,34 @@ TEST(TranspositionTableDeathTest, SizeTheSystemRefusesFallsBackToTheLargestThatF
   EXPECT_EXIT(resize_under_address_space_limit(), ::testing::ExitedWithCode(FALLBACK_OK), "");
 }
 #endif
+
+TEST(TranspositionTableBackground, OldTableServesUntilTheNewOneIsCommitted) {
+  TranspositionTable table;
+  table.resize(1 << 20);  // committed at once
+  const std::uint32_t old_count = table.cluster_count();
+  const std::uint32_t new_count = cluster_count_for_budget(std::uint64_t{16} << 20);
+  bool found = false;
+  const std::uint64_t key = 0x1234'5678'9abc'def0ull;
+  table.probe(key, found)->save(key, 100, 50, BOUND_EXACT, 10, 0x405);
+
+  // A larger table, then another one before the first has taken over: the first is abandoned.
+  table.resize(std::uint64_t{8} << 20, TranspositionTable::Commit::IN_BACKGROUND);
+  const ResizeResult result = table.resize(std::uint64_t{16} << 20, TranspositionTable::Commit::IN_BACKGROUND);
+  EXPECT_EQ(result.bytes, std::uint64_t{new_count} * sizeof(TTCluster));
+  EXPECT_FALSE(result.fell_back);
+  EXPECT_EQ(table.cluster_count(), old_count);  // still the old one, entries intact
+  EXPECT_EQ(table.probe(key, found)->move, 0x405u);
+  EXPECT_TRUE(found);
+
+  // Searches start until the commit is done; then the new, empty table takes over.
+  for (int i = 0; i < 2000 && table.cluster_count() == old_count; ++i) {
+    table.new_search();
+    if (table.cluster_count() == old_count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(table.cluster_count(), new_count);
+  table.probe(key, found);
+  EXPECT_FALSE(found);
+}
 
 }  // namespace
 }  // namespace korvel
