@@ -26,7 +26,10 @@ std::uint64_t acquire_large_pages();
 // Obtains at least `bytes` of zero-filled, read-write, page-aligned memory, on large pages when
 // they can be had and on ordinary pages otherwise. Returns an empty block when the system
 // refuses both.
-MemoryBlock allocate_large_block(std::size_t bytes);
+// `large_pages` false asks for ordinary pages only: on Linux a fresh huge page is zeroed (and
+// memory compacted for it) inside the fault, which can stall the whole process for milliseconds
+// at a time; a table committed while games are being played must not do that.
+MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages = true);
 
 // Commits the block's pages now by writing zeros over them (where the system commits at
 // allocation this does nothing). A fresh huge page can take milliseconds to fault in on a

@@ -48,9 +48,9 @@ std::uint64_t acquire_large_pages() {
   return 0;
 }
 
-MemoryBlock allocate_large_block(std::size_t bytes) {
+MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages) {
   if (bytes == 0) return {};
-  const std::uint64_t page = acquire_large_pages();
+  const std::uint64_t page = large_pages ? acquire_large_pages() : 0;
   if (page > 0 && bytes >= page) {
     const std::size_t rounded = (bytes + page - 1) / page * page;
     MemoryBlock block = map_aligned(rounded, page);

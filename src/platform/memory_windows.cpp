@@ -43,9 +43,9 @@ std::uint64_t acquire_large_pages() {
   return enabled ? page : 0;
 }
 
-MemoryBlock allocate_large_block(std::size_t bytes) {
+MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages) {
   if (bytes == 0) return {};
-  const std::uint64_t page = acquire_large_pages();
+  const std::uint64_t page = large_pages ? acquire_large_pages() : 0;
   if (page > 0 && bytes <= std::numeric_limits<std::size_t>::max() - page) {
     const std::size_t rounded = (bytes + page - 1) / page * page;
     void* address = VirtualAlloc(nullptr, rounded, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE);
