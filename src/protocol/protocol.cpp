@@ -39,7 +39,7 @@ constexpr std::int32_t kTimeSafetyMs = 10;
 // The answer must reach the manager before the turn limit even when the machine is busy (both
 // engines pondering on two cores, a table being committed): the turn budget keeps a reserve that
 // grows with the limit, up to a quarter of a second.
-constexpr std::int64_t kTurnReserveBaseMs = 20;
+constexpr std::int64_t kTurnReserveBaseMs = 30;
 constexpr std::int64_t kTurnReserveShare = 32;  // plus 1/32 of the limit
 constexpr std::int64_t kTurnReserveMaxMs = 250;
 constexpr int kMatchTimeUnitShift = 10;

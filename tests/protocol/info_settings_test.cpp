@@ -77,7 +77,7 @@ TEST_F(InfoFixture, FlagsAndHashSize) {
 
 TEST(TurnReserve, GrowsWithTheLimitUpToAQuarterSecond) {
   const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {0, 0}, {-5, 0}, {15, 20}, {100, 23}, {200, 26}, {1000, 51}, {5000, 176}, {7360, 250}, {2147483647, 250},
+      {0, 0}, {-5, 0}, {15, 30}, {100, 33}, {200, 36}, {1000, 61}, {5000, 186}, {7040, 250}, {2147483647, 250},
   };
   for (const auto& [limit, reserve] : cases) EXPECT_EQ(turn_reserve_ms(limit), reserve) << limit;
 }
