@@ -294,9 +294,15 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
     case CommandId::YXHASHCLEAR:
       transposition_table().clear();
       break;
-    default:
-      // Recognised; handled by the game, search and database commands as they arrive.
+    case CommandId::YXSETDATABASE:
+      // The path is the next line; it is kept for the database it will name.
+      if (std::optional<std::string> path = next_line()) database_path = *path;
       break;
+    case CommandId::YXQUERYDATABASEALL:
+      query_database();
+      break;
+    default:
+      break;  // EVAL and PARAMS change nothing; the others are handled above
   }
   return true;
 }
@@ -453,6 +459,27 @@ void Protocol::show_forbidden() {
   }
   line += '.';
   send(line);
+}
+
+void Protocol::query_database() {
+  query_moves.clear();
+  const std::size_t max_lines = static_cast<std::size_t>(board_->height() * board_->width());
+  for (;;) {
+    std::optional<std::string> line = next_line();
+    if (!line) return;
+    if (line->find("DONE") != std::string::npos) break;
+    std::vector<std::int64_t> numbers = split_numbers(*line, kCommaSeparators);
+    if (numbers.size() != 2 || query_moves.size() >= max_lines) {
+      send("ERROR x,y or DONE expected after YXQUERYDATABASEALL");
+      return;
+    }
+    query_moves.push_back(static_cast<Point>(
+        (static_cast<std::uint64_t>(numbers[1]) + 32 * static_cast<std::uint64_t>(numbers[0])) & 0xfff));
+  }
+  if (!use_database) return;
+  // No database is open (none can be yet): the query answers with an empty list.
+  send("MESSAGE DATABASE REFRESH");
+  send("MESSAGE DATABASE DONE");
 }
 
 void Protocol::send_line(std::string_view line) { output_.send_line(line); }

@@ -101,7 +101,8 @@ class Protocol final : public SearchListener {
   std::uint32_t ponder_move = 0;
   std::string database_path;
   std::int32_t swap2_step = 0;
-  std::vector<Point> blocked;  // points no search may play at the root
+  std::vector<Point> blocked;      // points no search may play at the root
+  std::vector<Point> query_moves;  // the move list of the last YXQUERYDATABASEALL
 
  private:
   struct ReaderChannel;
@@ -132,6 +133,7 @@ class Protocol final : public SearchListener {
   // YXBLOCK and YXBLOCKUNDO: point lines up to DONE added to or removed from `blocked`.
   void read_points(bool add);
   void show_forbidden();
+  void query_database();
   void end_ponder_search();
   static bool info_rebuilds_search_objects(std::string_view argument);
   void place_stone(std::int64_t y, std::int64_t x, Move color_bits);
