@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-make build >/dev/null
+make build >&2
 engine=build/release/pbrain-korvel
 nps=() times=() nodes=""
 for ((i = 1; i <= runs; i++)); do
