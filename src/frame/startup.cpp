@@ -55,7 +55,7 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
 
   Protocol protocol(kStartupBoardSize, std::move(input), output);
   if (options.pondering) protocol.push_input("info pondering 1");
-  // The database path is opened here once the database commands exist.
+  if (!options.database_path.empty()) protocol.set_database(options.database_path);
   protocol.run();
   return 0;
 }

@@ -12,7 +12,8 @@ namespace korvel {
 // One queued input line with the monotonic time (ms) at which it was read, so a search can count
 // its time from the moment the manager's command arrived, not from when its handler ran.
 struct QueuedLine {
-  std::string text;
+  std::string text;            // upper-cased, as commands are read
+  std::string original;        // as the manager wrote it (a file path keeps its case)
   std::int64_t read_time_ms = 0;
 };
 
@@ -21,7 +22,7 @@ struct QueuedLine {
 // gets nothing instead of waiting forever.
 class CommandQueue {
  public:
-  void push(std::string line, std::int64_t read_time_ms);
+  void push(std::string line, std::string original, std::int64_t read_time_ms);
   void close();
   // Blocks until a line is available; returns nothing once the queue is empty and closed.
   std::optional<QueuedLine> pop();

@@ -10,7 +10,9 @@
 #include "frame/version.h"
 #include "platform/clock.h"
 #include "protocol/text_forms.h"
+#include "database/database.h"
 #include "search/reductions.h"
+#include "search/root_moves.h"
 #include "search/thread.h"
 #include "tt/transposition_table.h"
 
@@ -81,9 +83,11 @@ Protocol::Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink
 
 Protocol::~Protocol() {
   reader_->reader_stop = true;
-  // The search reports to this object: it must be over before the object goes.
+  // The search reports to this object: it must be over before the object goes. The database is
+  // written back to its file as it is destroyed.
   thread_pool().stop = true;
   thread_pool().wait_until_idle();
+  database_.reset();
 }
 
 void Protocol::start_reader() {
@@ -95,7 +99,7 @@ void Protocol::start_reader() {
       std::string upper = to_upper(*line);
       // Compared before trimming: "END " does not stop the reader, yet is dispatched as END.
       if (upper == "END") channel->reader_stop = true;
-      channel->queue.push(std::move(upper), platform::now_ms());
+      channel->queue.push(std::move(upper), std::move(*line), platform::now_ms());
     }
     // End of input (or END): whoever waits for a line from now on gets "no more input".
     channel->queue.close();
@@ -103,14 +107,15 @@ void Protocol::start_reader() {
 }
 
 void Protocol::push_input(std::string_view text) {
-  std::string upper = to_upper(text);
-  std::int64_t now = platform::now_ms();
-  std::string_view rest = upper;
+  const std::int64_t now = platform::now_ms();
+  std::string_view rest = text;
   for (auto newline = rest.find('\n'); newline != std::string_view::npos; newline = rest.find('\n')) {
-    reader_->queue.push(trim(rest.substr(0, newline)), now);
+    const std::string piece = trim(rest.substr(0, newline));
+    reader_->queue.push(to_upper(piece), piece, now);
     rest.remove_prefix(newline + 1);
   }
-  reader_->queue.push(trim(rest), now);
+  const std::string piece = trim(rest);
+  reader_->queue.push(to_upper(piece), piece, now);
 }
 
 std::optional<std::string> Protocol::next_line() {
@@ -120,6 +125,7 @@ std::optional<std::string> Protocol::next_line() {
     return std::nullopt;
   }
   line_time_ms_ = line->read_time_ms;
+  last_original_line_ = trim(line->original);
   return trim(line->text);
 }
 
@@ -295,8 +301,9 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
       transposition_table().clear();
       break;
     case CommandId::YXSETDATABASE:
-      // The path is the next line; it is kept for the database it will name.
-      if (std::optional<std::string> path = next_line()) database_path = *path;
+      // The path is the next line, taken as the manager wrote it: upper-casing it would name
+      // another file on most file systems.
+      if (next_line()) set_database(last_original_line_);
       break;
     case CommandId::YXQUERYDATABASEALL:
       query_database();
@@ -340,7 +347,10 @@ void Protocol::apply_info(std::string_view argument) {
     }
     case InfoKey::THREAD_NUM: thread_pool().set_size(ThreadPool::kMaxThreads, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
-    case InfoKey::USEDATABASE: use_database = n > 0; break;
+    case InfoKey::USEDATABASE:
+      use_database = n > 0;
+      if (!use_database && database_ != nullptr) database_->save();
+      break;
     case InfoKey::GAME_TYPE:
     case InfoKey::RULE:
     case InfoKey::FOLDER:
@@ -379,6 +389,7 @@ void Protocol::think(bool ponder) {
   settings.show_detail = show_detail;
   settings.use_database = use_database;
   settings.pondering_enabled = pondering_enabled;
+  settings.database = database_.get();
   // Set before the search thread wakes: a command arriving the moment think returns must already
   // see the search running.
   searching = true;
@@ -477,14 +488,46 @@ void Protocol::query_database() {
         (static_cast<std::uint64_t>(numbers[1]) + 32 * static_cast<std::uint64_t>(numbers[0])) & 0xfff));
   }
   if (!use_database) return;
-  // No database is open (none can be yet): the query answers with an empty list.
   send("MESSAGE DATABASE REFRESH");
+  if (database_ != nullptr) report_database_moves();
   send("MESSAGE DATABASE DONE");
+}
+
+void Protocol::report_database_moves() {
+  // The search thread may place its move on the board meanwhile.
+  std::lock_guard lock(board_mutex_);
+  const BoardState& st = board_->state();
+  if (st.class_count1[CLASS_FIVE] != 0 || st.class_count2[CLASS_FIVE] != 0) return;
+  std::vector<Move> moves(query_moves.begin(), query_moves.end());
+  for (Move candidate : generate_root_candidates(*board_)) {
+    const Point p = move_square(candidate);
+    moves.push_back(p);
+    const DbResult known = database_->query(make_db_record(moves, board_->height(), board_->width()));
+    moves.pop_back();
+    if (known.depth == 0) continue;
+    send("MESSAGE DATABASE ", point_y(p), " ", point_x(p), " ", static_cast<unsigned>(known.label), " ",
+         known.score, " ", known.depth);
+  }
 }
 
 void Protocol::send_line(std::string_view line) { output_.send_line(line); }
 
-void Protocol::place_own_move(int y, int x) { place_own(y, x); }
+void Protocol::place_own_move(int y, int x) {
+  // The search thread's only write to the game board; a database query may be reading it.
+  std::lock_guard lock(board_mutex_);
+  place_own(y, x);
+}
+
+void Protocol::set_database(const std::string& path) {
+  // The search thread merges into the open database after every search: it must be done with
+  // it before the database is replaced.
+  thread_pool().wait_until_idle();
+  database_path = path;
+  auto fresh = std::make_unique<Database>(path);
+  database_.reset();  // saves what the old one learned
+  database_ = std::move(fresh);
+  database_->load();
+}
 
 void Protocol::push_command(std::string_view text) { push_input(text); }
 

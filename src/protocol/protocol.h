@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@
 #include "search/thread.h"
 
 namespace korvel {
+
+class Database;
 
 // Milliseconds of the manager's turn limit kept back for delivering the answer.
 std::int64_t turn_reserve_ms(std::int64_t timeout_turn);
@@ -70,6 +73,8 @@ class Protocol final : public SearchListener {
   void take_back(std::int64_t y, std::int64_t x, Move color_bits);
   void new_board(int height, int width);
   void dump_board(std::string_view message);
+  // Opens the position database at `path` (saving and closing an open one first).
+  void set_database(const std::string& path);
 
   // What the search may do to the front-end.
   void send_line(std::string_view line) override;
@@ -134,6 +139,7 @@ class Protocol final : public SearchListener {
   void read_points(bool add);
   void show_forbidden();
   void query_database();
+  void report_database_moves();
   void end_ponder_search();
   static bool info_rebuilds_search_objects(std::string_view argument);
   void place_stone(std::int64_t y, std::int64_t x, Move color_bits);
@@ -150,6 +156,9 @@ class Protocol final : public SearchListener {
 
   OutputSink& output_;
   std::unique_ptr<Board> board_;
+  std::mutex board_mutex_;  // the search thread's own move against a database query
+  std::unique_ptr<Database> database_;
+  std::string last_original_line_;
   bool input_ended_ = false;  // set once next_line has reported the end of input
   std::shared_ptr<ReaderChannel> reader_;
   std::int64_t line_time_ms_ = 0;

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "database/database.h"
 #include "protocol/search_report.h"
 #include "search/search.h"
+#include "search/search_records.h"
 #include "search/thread.h"
 
 namespace korvel {
@@ -154,9 +156,14 @@ void MainThread::search() {
   if (listener->is_pondering()) {
     listener->end_pondering();
     listener->end_searching();
-    return;
+  } else {
+    answer_move(searched);
   }
-  answer_move(searched);
+  if (Database* database = settings.database_in_use(); database != nullptr && searched) {
+    for (DbRecord& record : collect_search_records(*board, root_depth, -VALUE_INFINITE, VALUE_INFINITE, root_moves,
+                                                   pv_index, pool.multi_pv))
+      database->merge(std::move(record));
+  }
 }
 
 void MainThread::answer_move(bool searched) {

@@ -4,6 +4,7 @@
 
 #include "board/class_table.h"
 #include "board/movegen.h"
+#include "database/database.h"
 #include "database/db_record.h"
 #include "search/move_picker.h"
 #include "search/search.h"
@@ -56,7 +57,8 @@ std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits,
   return moves;
 }
 
-void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchSettings& /*settings*/) {
+void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchSettings& settings) {
+  Database* const database = settings.database_in_use();
   std::vector<Value> scores(moves.size(), 0);
   std::vector<DbRecord> positions;  // canonical records of the positions the moves lead to
   Value best = -VALUE_INFINITE;
@@ -71,10 +73,16 @@ void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchS
       board.undo_move(m);
       continue;
     }
-    positions.push_back(std::move(record));
     // The opponent is to move: its win is this move's loss and the other way round.
     const int r = board.win_check();
     scores[i] = r > 0 ? r - VALUE_NONE : r < 0 ? r + VALUE_NONE : 0;
+    if (database != nullptr && scores[i] <= 0) {
+      // What earlier searches proved about the position after the move, seen from our side.
+      const DbResult known = database->query(record);
+      if (known.label == kLabelLoss) scores[i] = std::min<Value>(scores[i], -known.score);
+      if (known.label == kLabelWin) scores[i] = std::max<Value>(scores[i], -known.score);
+    }
+    positions.push_back(std::move(record));
     board.undo_move(m);
     best = std::max(best, scores[i]);
   }

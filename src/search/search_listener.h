@@ -4,6 +4,8 @@
 
 namespace korvel {
 
+class Database;
+
 // What a search started by the front-end may do to it: print lines, place its own move on the
 // game board, queue a command for itself, and read or clear the front-end's search flags. The
 // search never includes the front-end's headers; tests implement this to capture a search.
@@ -24,6 +26,11 @@ struct SearchSettings {
   bool show_detail = false;
   bool use_database = false;
   bool pondering_enabled = false;
+  // The open position database, or null. It stays open until the search has ended: the front-end
+  // waits for the search thread before it replaces or closes it.
+  Database* database = nullptr;
+
+  Database* database_in_use() const { return use_database ? database : nullptr; }
 };
 
 }  // namespace korvel

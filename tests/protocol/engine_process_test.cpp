@@ -93,3 +93,27 @@ TEST(EngineProcess, ClosedOutputPipeIsNotFatal) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// What one game teaches the database is there in the next process, under its mirror images too.
+TEST(EngineProcess, DatabaseLearnsFromSearchesAndKeepsThePathsCase) {
+  auto dir = testing::scratch_directory("database");
+  // "ponder" waits for the search to end (and then ponders until END): the answer is complete
+  // before the input ends.
+  auto first = run_engine_process(
+      "start 15\ninfo usedatabase 1\nyxsetdatabase\nMixed.Case.db\ninfo max_depth 5\nturn 7,7\nponder 0,0\nend\n", "",
+      dir);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(std::filesystem::exists(dir / "Mixed.Case.db"));
+
+  auto second = run_engine_process("start 15\ninfo usedatabase 1\nyxquerydatabaseall\n7,7\ndone\nend\n",
+                                   "database Mixed.Case.db", dir);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(second.out.starts_with("OK\nMESSAGE DATABASE REFRESH\nMESSAGE DATABASE ")) << second.out;
+  EXPECT_TRUE(second.out.ends_with("MESSAGE DATABASE DONE\n"));
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "board/board.h"
+#include "database/db_record.h"
+#include "search/root_move.h"
+
+namespace korvel {
+
+// The database records one finished search contributes: the root position itself when its score
+// is proven, and the position after each shown root move whose score lies strictly between lower
+// and upper. Scores are stored from the point of view of the side to move in the recorded
+// position; labels name the result of the player who made the last move. `depth` is the depth of
+// the last iteration; variations after `pv_index` were last searched one ply shallower.
+std::vector<DbRecord> collect_search_records(Board& root, int depth, Value lower, Value upper,
+                                             std::span<const RootMove> root_moves, std::size_t pv_index,
+                                             std::uint64_t multi_pv);
+
+}  // namespace korvel
