@@ -349,7 +349,12 @@ void Protocol::apply_info(std::string_view argument) {
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
     case InfoKey::USEDATABASE:
       use_database = n > 0;
-      if (!use_database && database_ != nullptr) database_->save();
+      if (!use_database && database_ != nullptr) {
+        // A search that has just answered merges its results right after: let it finish, so
+        // they are part of this save (a running ponder search is not waited for).
+        if (!pondering) thread_pool().wait_until_idle();
+        database_->save();
+      }
       break;
     case InfoKey::GAME_TYPE:
     case InfoKey::RULE:

@@ -1,7 +1,9 @@
 // The manager's flow around a search: admission while searching, pondering, stops and answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
+#include <unistd.h>
 
 #include "search/thread.h"
 #include "support/engine_environment.h"
@@ -182,6 +184,33 @@ TEST(PlayFlow, BlockedPointsAreNeverPlayed) {
   answer = live.send_and_answer("begin");
   ASSERT_GE(answer, 0);
   EXPECT_EQ(live.sink.lines()[answer], "7,7");
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+TEST(PlayFlow, UsedatabaseOffWritesWhatTheSearchesLearned) {
+  auto dir = std::filesystem::temp_directory_path() / ("korvel_db_off_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / "Learned.db").string();
+  std::filesystem::remove(path);
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info usedatabase 1");
+  live.send("yxsetdatabase");
+  live.send(path);
+  live.send("info max_depth 4");
+  ASSERT_GE(live.send_and_answer("turn 7,7"), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));  // nothing is written during play
+  live.send("info usedatabase 0");
+  live.send("yxshowinfo");
+  live.sink.wait_for(starts_with("MESSAGE INFO MAX_HASH_SIZE"));
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_GT(std::filesystem::file_size(path), 4u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
