@@ -127,24 +127,40 @@ Value fresh_static_eval(Board& board, SearchStack* ss, TTEntry* entry) {
 }
 
 struct NodeEval {
-  Value static_eval;
-  Value eval;
+  bool must_defend;
   bool improving;
+  Value eval;  // the static evaluation, or the table's bound on the node where it is tighter
 };
 
-// Static evaluation and "improving" of a node that does not have to defend.
+// Whether the node must answer a threat, its static evaluation (stored in ss->static_eval; none
+// for a node that must defend) and whether it improves on the position two plies earlier.
 NodeEval evaluate_node(Board& board, SearchStack* ss, const TableProbe& tt) {
   NodeEval e{};
-  if (tt.found) {
-    e.static_eval = tt.entry->eval != VALUE_NONE ? Value{tt.entry->eval} : board.evaluate();
-    e.eval = e.static_eval;
-    if (tt.value != VALUE_NONE && bound_allows(tt.bound, e.static_eval < tt.value)) e.eval = tt.value;
-  } else {
-    e.static_eval = fresh_static_eval(board, ss, tt.entry);
-    e.eval = e.static_eval;
+  e.must_defend = board.must_defend();
+  if (e.must_defend) {
+    ss->static_eval = VALUE_NONE;
+    e.improving = true;
+    return e;
   }
-  e.improving = e.static_eval >= (ss - 2)->static_eval || (ss - 2)->static_eval == VALUE_NONE;
+  Value static_eval;
+  if (tt.found) {
+    static_eval = tt.entry->eval != VALUE_NONE ? Value{tt.entry->eval} : board.evaluate();
+    e.eval = static_eval;
+    if (tt.value != VALUE_NONE && bound_allows(tt.bound, static_eval < tt.value)) e.eval = tt.value;
+  } else {
+    static_eval = fresh_static_eval(board, ss, tt.entry);
+    e.eval = static_eval;
+  }
+  ss->static_eval = static_eval;
+  e.improving = static_eval >= (ss - 2)->static_eval || (ss - 2)->static_eval == VALUE_NONE;
   return e;
+}
+
+// A quiet node whose evaluation beats beta by a depth-scaled margin is not searched further.
+bool static_futility_cut(Value eval, bool improving, int depth, Value beta) {
+  return depth <= kStaticFutilityDepth &&
+         eval - (kStaticFutilityMargin - kStaticFutilityImproving * improving) * depth >= beta &&
+         eval < VALUE_SHORTCUT_LIMIT;
 }
 
 // Moves that cannot change the result are skipped before they are made. Returns true to skip.
@@ -286,21 +302,14 @@ Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int
 
   if (int r = board.win_check(); r != 0) return store_proven(board, tt.entry, r, ply, depth);
 
-  const bool must_defend = board.must_defend();
-  bool improving = true;
-  if (must_defend) {
-    ss->static_eval = VALUE_NONE;
-  } else {
-    const NodeEval e = evaluate_node(board, ss, tt);
-    ss->static_eval = e.static_eval;
-    improving = e.improving;
+  const NodeEval e = evaluate_node(board, ss, tt);
+  const bool must_defend = e.must_defend;
+  const bool improving = e.improving;
+  if (!must_defend) {
     const Value eval = e.eval;
 
     if (!skip_pruning) {
-      if (depth <= kStaticFutilityDepth &&
-          eval - (kStaticFutilityMargin - kStaticFutilityImproving * improving) * depth >= beta &&
-          eval < VALUE_SHORTCUT_LIMIT)
-        return eval;
+      if (static_futility_cut(eval, improving, depth, beta)) return eval;
 
       if (eval >= beta &&
           ss->static_eval >= beta - kNullMoveDepthMargin * depth + kNullMoveBase - kNullMoveImproving * improving) {
@@ -413,19 +422,10 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
     if (int r = board.win_check(); r != 0) return store_proven(board, tt.entry, r, ply, depth);
   }
 
-  const bool must_defend = board.must_defend();
-  bool improving = true;
-  if (must_defend) {
-    ss->static_eval = VALUE_NONE;
-  } else {
-    const NodeEval e = evaluate_node(board, ss, tt);
-    ss->static_eval = e.static_eval;
-    improving = e.improving;
-    if (!root && depth <= kStaticFutilityDepth &&
-        e.eval - (kStaticFutilityMargin - kStaticFutilityImproving * improving) * depth >= beta &&
-        e.eval < VALUE_SHORTCUT_LIMIT)
-      return e.eval;
-  }
+  const NodeEval e = evaluate_node(board, ss, tt);
+  const bool must_defend = e.must_defend;
+  const bool improving = e.improving;
+  if (!must_defend && !root && static_futility_cut(e.eval, improving, depth, beta)) return e.eval;
 
   if (depth >= kIidDepth && (tt.move & kPlayedBits) == 0) {
     search_pv(thread, ss, alpha, beta, 3 * depth / 4 - 2);
