@@ -11,6 +11,9 @@ namespace korvel {
 namespace {
 
 TEST(OutOfMemory, AllocationFailureExitsWithFailureStatusAndOneStderrLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator reports an oversized request itself";
+#endif
   EXPECT_EXIT(
       {
         install_out_of_memory_handler();
