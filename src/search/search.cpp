@@ -219,6 +219,18 @@ Value full_depth_scout(Thread& thread, SearchStack* ss, int cls, Value alpha, in
   return -threat_search(thread, ss + 1, -alpha - 1, -alpha, 0);
 }
 
+// The table's move is singular when every other move, searched at half depth with the table's
+// move excluded, stays below its score by a margin: then it earns one more ply.
+bool singular(Thread& thread, SearchStack* ss, const TableProbe& tt, Move m, Move excluded, int depth, Value bound) {
+  if (depth < kSingularDepth || std::abs(tt.value) > VALUE_MATE - 1 || !same_move(m, tt.move) || excluded != 0 ||
+      !bound_allows(tt.bound, true) || tt.depth < depth - kSingularTtDepthMargin)
+    return false;
+  ss->excluded_move = m;
+  const Value v = search_scout(thread, ss, bound - 1, bound, depth / 2, true);
+  ss->excluded_move = 0;
+  return v < bound;
+}
+
 void make_search_move(Thread& thread, SearchStack* ss, Move m) {
   Board& board = *thread.board;
   ss->current_move = m;
@@ -358,13 +370,7 @@ Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int
       new_depth = depth;
     } else {
       new_depth = depth - 1;
-      if (depth >= kSingularDepth && std::abs(tt.value) <= VALUE_MATE - 1 && same_move(m, tt.move) && excluded == 0 &&
-          bound_allows(tt.bound, true) && tt.depth >= depth - kSingularTtDepthMargin) {
-        ss->excluded_move = m;
-        const Value v = search_scout(thread, ss, singular_bound - 1, singular_bound, depth / 2, true);
-        ss->excluded_move = 0;
-        if (v < singular_bound) ++new_depth;
-      }
+      if (singular(thread, ss, tt, m, excluded, depth, singular_bound)) ++new_depth;
     }
 
     if (best_value >= -VALUE_PROVEN + 1 &&
@@ -462,13 +468,7 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
       new_depth = depth;
     } else {
       new_depth = depth - 1;
-      if (!root && depth >= kSingularDepth && std::abs(tt.value) <= VALUE_MATE - 1 && same_move(m, tt.move) &&
-          excluded == 0 && bound_allows(tt.bound, true) && tt.depth >= depth - kSingularTtDepthMargin) {
-        ss->excluded_move = m;
-        const Value v = search_scout(thread, ss, singular_bound - 1, singular_bound, depth / 2, true);
-        ss->excluded_move = 0;
-        if (v < singular_bound) ++new_depth;
-      }
+      if (!root && singular(thread, ss, tt, m, excluded, depth, singular_bound)) ++new_depth;
     }
 
     if (!root && best_value >= -VALUE_PROVEN + 1 &&
