@@ -18,6 +18,14 @@ void CommandQueue::close() {
   ready_.notify_all();
 }
 
+bool CommandQueue::holds_or_ended(const std::function<bool(const std::string&)>& wanted) {
+  std::lock_guard lock(mutex_);
+  if (closed_ && lines_.empty()) return true;
+  for (const QueuedLine& line : lines_)
+    if (wanted(line.text)) return true;
+  return false;
+}
+
 std::optional<QueuedLine> CommandQueue::pop() {
   std::unique_lock lock(mutex_);
   ready_.wait(lock, [this] { return !lines_.empty() || closed_; });

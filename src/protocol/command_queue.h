@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ class CommandQueue {
   void close();
   // Blocks until a line is available; returns nothing once the queue is empty and closed.
   std::optional<QueuedLine> pop();
+  // True when a waiting line satisfies the predicate, or when the queue is closed and empty.
+  bool holds_or_ended(const std::function<bool(const std::string&)>& wanted);
 
  private:
   std::mutex mutex_;

@@ -23,7 +23,11 @@ void ByteLineSplitter::keep(std::size_t end) {
 }
 
 bool ByteLineSplitter::take_line(std::string& line) {
-  std::size_t newline = buffer_.find('\n', start_);
+  if (after_cr_ && start_ < buffer_.size()) {
+    if (buffer_[start_] == '\n') ++start_;  // the LF of a CR LF pair ends no second line
+    after_cr_ = false;
+  }
+  std::size_t newline = buffer_.find_first_of(kLineEnds, start_);
   if (newline == std::string::npos) {
     keep(buffer_.size());
     buffer_.clear();
@@ -34,6 +38,7 @@ bool ByteLineSplitter::take_line(std::string& line) {
   line = std::move(partial_);
   partial_.clear();
   dropping_ = false;
+  after_cr_ = buffer_[newline] == '\r';
   start_ = newline + 1;
   return true;
 }

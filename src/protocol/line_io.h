@@ -22,7 +22,9 @@ class LineSource {
 // megabytes without a line feed cannot exhaust memory.
 inline constexpr std::size_t kMaxLineLength = 1 << 16;
 
-// Splits a byte stream into lines. A final line without a line feed still counts as a line.
+// Splits a byte stream into lines. A line ends at LF, at CR LF, or at a lone CR: a manager that
+// splits at CR must not see a line that the engine took for part of another. A final line
+// without a line end still counts as a line.
 class ByteLineSplitter {
  public:
   // Fills `line` from the buffered bytes; returns false when more bytes are needed.
@@ -34,10 +36,13 @@ class ByteLineSplitter {
  private:
   void keep(std::size_t end);
 
+  static constexpr const char* kLineEnds = "\r\n";
+
   std::string buffer_;
   std::size_t start_ = 0;  // first byte of buffer_ not yet given out
   std::string partial_;
   bool dropping_ = false;
+  bool after_cr_ = false;  // the last line ended at a CR: an LF right after it belongs to it
 };
 
 std::shared_ptr<LineSource> make_stdin_source();

@@ -1,6 +1,7 @@
 #include "protocol/protocol.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -45,6 +46,8 @@ constexpr std::int64_t kTurnReserveBaseMs = 30;
 constexpr std::int64_t kTurnReserveShare = 32;  // plus 1/32 of the limit
 constexpr std::int64_t kTurnReserveMaxMs = 250;
 constexpr int kMatchTimeUnitShift = 10;
+// While the command loop waits for the search thread, it looks at the input this often.
+constexpr auto kInputCheckInterval = std::chrono::milliseconds(1);
 
 // Managers send "no limit" as 2147483647 or larger (even 2^62 - 1): keeping only the low 32 bits
 // could turn that into a negative or zero limit, so values saturate to the 32-bit range.
@@ -165,7 +168,7 @@ bool Protocol::admit_during_search(const IdentifiedCommand& command, std::string
       case CommandId::YXSTOP:
         return false;
       default:
-        send("MESSAGE : BAD COMMAND ", line, " IN SEARCH MODE");
+        send("MESSAGE : BAD COMMAND ", printable_text(line), " IN SEARCH MODE");
         return true;
     }
   }
@@ -265,7 +268,7 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
       handle_end();
       return false;
     case CommandId::UNKNOWN:
-      send("UNKNOWN ", line);
+      send("UNKNOWN ", printable_text(line));
       break;
     case CommandId::INFO:
       apply_info(command.argument);
@@ -411,8 +414,27 @@ void Protocol::handle_end() {
   thread_pool().main()->ponder = false;
 }
 
+bool Protocol::wait_for_search_listening() {
+  auto is_stop = [](const std::string& text) {
+    const CommandId id = identify_command(trim(text)).id;
+    return id == CommandId::END || id == CommandId::YXSTOP;
+  };
+  ThreadPool& pool = thread_pool();
+  bool stop_waiting = false;
+  while (!pool.wait_until_idle_for(kInputCheckInterval)) {
+    if (!stop_waiting && reader_->queue.holds_or_ended(is_stop)) {
+      pool.stop = true;
+      stop_waiting = true;
+    }
+  }
+  return stop_waiting || reader_->queue.holds_or_ended(is_stop);
+}
+
 void Protocol::handle_ponder(std::string_view argument) {
-  thread_pool().wait_until_idle();
+  // The search that queued this PONDER is normally just finishing, but a PONDER can also arrive
+  // in the middle of a long search: END and YXSTOP must not queue up behind it. A guess that one
+  // of them would cancel at once is not started at all.
+  if (wait_for_search_listening()) return;
   if (!ponder_allowed) return;
   std::int64_t y = 0, x = 0;
   if (!parse_point(argument, y, x)) return;

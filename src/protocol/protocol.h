@@ -127,6 +127,9 @@ class Protocol final : public SearchListener {
   bool handle(const IdentifiedCommand& command, std::string_view line);
   void handle_end();
   void handle_ponder(std::string_view argument);
+  // Waits until the search thread is idle; an END or YXSTOP waiting in the input (or its end)
+  // stops the search meanwhile. True when such a line is waiting.
+  bool wait_for_search_listening();
   // Swap-2: the stage machine and its answers.
   enum SwapStep { kSwapPlaceOpening = 1, kSwapAnswerThree = 2, kSwapAnswerFive = 3, kSwapNothing = 4 };
   int read_swap_stones(int previous_step);

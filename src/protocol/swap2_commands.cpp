@@ -6,6 +6,7 @@
 #include "frame/random.h"
 #include "platform/clock.h"
 #include "protocol/protocol.h"
+#include "protocol/swap2_openings.h"
 #include "protocol/text_forms.h"
 #include "search/thread.h"
 
@@ -13,8 +14,6 @@ namespace korvel {
 
 namespace {
 
-// Balanced three-stone openings the engine places as the first player.
-constexpr std::array<std::string_view, 3> kOpenings = {"h1h15i1", "g3h3i3", "h8h5h3"};
 // Below these decision scores the engine prefers the other colour.
 constexpr Value kSwapThresholdThree = -200;
 constexpr Value kSwapThresholdFive = 61;
@@ -67,11 +66,10 @@ void Protocol::handle_swap2board() {
 
 void Protocol::place_opening() {
   const std::uint32_t r = engine_random().next();
-  const std::string_view opening = kOpenings[r % kOpenings.size()];
   std::string line;
-  for (Move m : parse_move_list(board_->height(), board_->width(), opening)) {
+  for (Point p : swap2_opening_squares(board_->height(), board_->width(), r)) {
     if (!line.empty()) line += ' ';
-    line += std::to_string(point_y(move_square(m))) + "," + std::to_string(point_x(move_square(m)));
+    line += std::to_string(point_y(p)) + "," + std::to_string(point_x(p));
   }
   send(line);
 }

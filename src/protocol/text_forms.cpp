@@ -18,6 +18,16 @@ std::string to_upper(std::string_view text) {
   return upper;
 }
 
+std::string printable_text(std::string_view text) {
+  constexpr unsigned char kFirstPrintable = 0x20, kLastPrintable = 0x7e;
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < kFirstPrintable || byte > kLastPrintable) c = '?';
+  }
+  return out;
+}
+
 std::optional<std::int64_t> parse_leading_int64(std::string_view text) {
   std::size_t i = 0;
   auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };

@@ -20,6 +20,11 @@ std::string trim(std::string_view text);
 // ASCII letters a-z become A-Z; every other byte stays as it is.
 std::string to_upper(std::string_view text);
 
+// Input echoed in a reply: every byte outside printable ASCII (control bytes, DEL, bytes of 0x80
+// and above) becomes '?', so that no echo can end a line, move a terminal or break an encoding
+// on the manager's side.
+std::string printable_text(std::string_view text);
+
 // Reads a decimal integer from the start of the text: leading white space and one sign are
 // allowed, reading stops at the first non-digit. Returns nothing when no digit was read. Values
 // beyond 64 bits saturate to the largest or smallest 64-bit value instead of wrapping.

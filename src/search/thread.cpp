@@ -56,6 +56,11 @@ void Thread::wait_until_idle() {
   condition_.wait(lock, [this] { return !searching_; });
 }
 
+bool Thread::wait_until_idle_for(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return condition_.wait_for(lock, limit, [this] { return !searching_; });
+}
+
 void Thread::prepare_stack() {
   std::memset(static_cast<void*>(stack), 0, sizeof stack);
   for (int ply = 1; ply <= kMaxPly + kStackEntriesAbovePly; ++ply) stack[kStackEntriesBelowRoot + ply - 1].ply = ply;
@@ -71,6 +76,10 @@ void ThreadPool::set_size(std::int64_t count, std::int64_t requested_multi_pv) {
 
 void ThreadPool::wait_until_idle() {
   if (!threads_.empty()) main()->wait_until_idle();
+}
+
+bool ThreadPool::wait_until_idle_for(std::chrono::milliseconds limit) {
+  return threads_.empty() || main()->wait_until_idle_for(limit);
 }
 
 void ThreadPool::clear_histories() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,8 @@ class Thread {
 
   void wake();
   void wait_until_idle();
+  // Waits at most `limit`; true when the thread is idle.
+  bool wait_until_idle_for(std::chrono::milliseconds limit);
   bool is_main() const { return idx == 0; }
 
   std::size_t idx;
@@ -116,6 +119,7 @@ class ThreadPool {
   void begin_search(const Board& root, const SearchLimits& limits, SearchListener* listener, bool ponder,
                     const SearchSettings& settings = {});
   void wait_until_idle();
+  bool wait_until_idle_for(std::chrono::milliseconds limit);
   void clear_histories();
   std::uint64_t total_nodes() const;
   MainThread* main() const { return static_cast<MainThread*>(threads_.front().get()); }

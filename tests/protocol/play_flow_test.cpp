@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <unistd.h>
 
@@ -47,6 +48,35 @@ TEST(PlayFlow, CommandsDuringASearchAreRefusedAndYxstopAnswersAtOnce) {
   live.send("yxstop");  // the search had 20 s; the answer comes now
   EXPECT_GE(live.sink.wait_for(is_move_answer, from, std::chrono::seconds(10)), 0);
   EXPECT_EQ(live.protocol.max_depth, 28);  // the refused INFO changed nothing
+}
+
+TEST(PlayFlow, EndAndYxstopAreHeardWhileAPonderWaitsForASearch) {
+  // A search with no clock and depth 28 as its only limit: without a stop it runs for minutes.
+  for (const std::string stopper : {"yxstop", "end"}) {
+    auto source = std::make_shared<testing::LiveSource>();
+    testing::WaitingSink sink;
+    Protocol protocol(20, source, sink);
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread loop([&] {
+      protocol.run();
+      finished.set_value();
+    });
+    source->push("start 15");
+    source->push("turn 7,7");
+    source->push("ponder 1,1");
+    source->push(stopper);
+    if (stopper == "yxstop") {
+      EXPECT_GE(sink.wait_for(is_move_answer), 0) << "YXSTOP was not heard";
+      source->push("end");
+    }
+    const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << stopper << " was not heard";
+    if (!ended) thread_pool().stop = true;  // let the loop go, so the test can end
+    loop.join();
+    // The stop came before the guess could start: the board holds the two real stones.
+    EXPECT_EQ(protocol.board().ply(), 2) << stopper;
+  }
 }
 
 TEST(PlayFlow, BeginOnAnEmptyBoardAnswersTheCentre) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "search/thread.h"
@@ -45,8 +46,29 @@ TEST(Protocol, RepliesOfTheSpineCommands) {
       {"END\nfoo\n", {}},                   // nothing is read after END
       {"foo", {"UNKNOWN FOO"}},             // last line without line feed, no END: exits on its own
       {"", {}},
+      // A lone CR ends a line: what follows it is never part of an echo.
+      {"foo\r5,5\nEND\n", {"UNKNOWN FOO", "UNKNOWN 5,5"}},
+      {"foo\r\r\nEND\n", {"UNKNOWN FOO", "UNKNOWN "}},
+      // Echoed control bytes, DEL and bytes above 0x7e come back as '?'.
+      {std::string("a\0b\x1b[2J\x7f\xff\nEND\n", 13), {"UNKNOWN A?B?[2J??"}},
   };
   for (const auto& c : cases) EXPECT_EQ(run_script(c.script), c.expected) << c.script;
+}
+
+TEST(Protocol, LinesEndAtLfCrLfOrLoneCrWhereverTheReadsSplitThem) {
+  const std::string input = "a\r\nb\rc\n\r\nd\r";
+  const Lines expected{"a", "b", "c", "", "d"};
+  for (std::size_t chunk : {input.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    ByteLineSplitter splitter;
+    Lines lines;
+    std::string line;
+    for (std::size_t at = 0; at < input.size(); at += chunk) {
+      splitter.feed(input.data() + at, std::min(chunk, input.size() - at));
+      while (splitter.take_line(line)) lines.push_back(line);
+    }
+    while (auto rest = splitter.finish()) lines.push_back(*rest);
+    EXPECT_EQ(lines, expected) << "chunk " << chunk;
+  }
 }
 
 TEST(Protocol, EndOfInputEndsTheLoopLikeEnd) {
@@ -86,10 +108,10 @@ TEST(Protocol, DuringASearchOnlyFourCommandsAreAdmitted) {
   Protocol protocol(20, make_string_source(""), sink);
   protocol.searching = true;
   EXPECT_TRUE(protocol.dispatch("info timeout_turn 10"));
-  EXPECT_TRUE(protocol.dispatch("hello"));
+  EXPECT_TRUE(protocol.dispatch("hello\x1b"));
   EXPECT_TRUE(protocol.dispatch("yxstop"));
   EXPECT_EQ(sink.lines(), (Lines{"MESSAGE : BAD COMMAND INFO TIMEOUT_TURN 10 IN SEARCH MODE",
-                                 "MESSAGE : BAD COMMAND HELLO IN SEARCH MODE"}));
+                                 "MESSAGE : BAD COMMAND HELLO? IN SEARCH MODE"}));
   EXPECT_FALSE(protocol.dispatch("end"));
   protocol.searching = false;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "protocol/swap2_openings.h"
 #include "support/engine_environment.h"
 #include "support/live_protocol.h"
 
@@ -23,6 +26,32 @@ TEST(Swap2, EmptyBoardGetsOneOfTheThreeOpenings) {
   // Only the first sequence of a process starts from the opening stage.
   lines = run("start 15\nswap2board\ndone\nswap2board\ndone\nend\n");
   EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST(Swap2, EveryOpeningIsThreeDistinctSquaresOnEveryBoard) {
+  for (int height = 5; height <= 20; ++height)
+    for (int width = 5; width <= 20; ++width)
+      for (std::uint32_t index = 0; index < kSwap2OpeningCount; ++index) {
+        const auto squares = swap2_opening_squares(height, width, index);
+        for (Point p : squares) {
+          EXPECT_LT(point_y(p), height) << height << "x" << width << " #" << index;
+          EXPECT_LT(point_x(p), width) << height << "x" << width << " #" << index;
+        }
+        EXPECT_TRUE(squares[0] != squares[1] && squares[0] != squares[2] && squares[1] != squares[2])
+            << height << "x" << width << " #" << index;
+      }
+  // Boards the openings fit keep them exactly as laid out.
+  EXPECT_EQ(swap2_opening_squares(15, 15, 0), (std::array<Point, 3>{make_point(7, 14), make_point(7, 0), make_point(8, 14)}));
+  EXPECT_EQ(swap2_opening_squares(20, 20, 2), (std::array<Point, 3>{make_point(7, 12), make_point(7, 15), make_point(7, 17)}));
+}
+
+TEST(Swap2, SmallBoardsGetAWholeOpeningLine) {
+  const std::regex three_pairs(R"(\d+,\d+ \d+,\d+ \d+,\d+)");
+  for (const char* start : {"start 5", "start 7", "start 10", "start 14", "rectstart 20,6"}) {
+    auto lines = run(std::string(start) + "\nswap2board\ndone\nend\n");
+    ASSERT_EQ(lines.size(), 2u) << start;
+    EXPECT_TRUE(std::regex_match(lines[1], three_pairs)) << start << ": " << lines[1];
+  }
 }
 
 TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
