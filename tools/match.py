@@ -274,6 +274,9 @@ class Transcript:
                 self.stream = open(path, "w", encoding="utf-8", errors="replace")
             except OSError as error:
                 raise UsageError(f"cannot write log file {path}: {error}") from error
+            # The times below count from this point of the system's monotonic clock, so they can be
+            # set beside clock readings that an engine reports.
+            self.stream.write(f"# monotonic origin {self.origin:.6f} s\n")
 
     @property
     def enabled(self):

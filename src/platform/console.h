@@ -18,7 +18,7 @@ long read_stdin(char* buffer, std::size_t capacity);
 // Writes all `size` bytes to standard output. Returns false when the stream is gone.
 bool write_stdout(const char* data, std::size_t size);
 
-// Writes all bytes to standard error (used only for fatal conditions).
+// Writes all bytes to standard error (fatal conditions, and timing traces at the TRACE level).
 void write_stderr(const char* data, std::size_t size);
 
 }  // namespace korvel::platform

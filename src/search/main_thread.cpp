@@ -4,7 +4,9 @@
 #include <string>
 #include <thread>
 
+#include "frame/logger.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "database/database.h"
 #include "protocol/search_report.h"
 #include "search/search.h"
@@ -128,6 +130,7 @@ void MainThread::send_report(int depth, Value alpha, Value beta) {
 void MainThread::search() {
   ThreadPool& pool = thread_pool();
   SearchLimits& limits = pool.limits;
+  woke_ms_ = platform::now_ms();
   pool.clear_histories();
   const int stones = board->ply();
   const int free_cells = limits.board_cells - stones;
@@ -144,6 +147,7 @@ void MainThread::search() {
 
   while (!pool.stop && (ponder || limits.infinite != 0)) std::this_thread::sleep_for(kPonderWaitStep);
   pool.stop = true;
+  stopped_ms_ = platform::now_ms();
 
   previous_score = root_moves[0].score;
   const Move m = root_moves[0].pv[0];
@@ -180,6 +184,16 @@ void MainThread::answer_move(bool searched) {
   // Cleared before the answer goes out: the manager's next command may arrive at once.
   listener->end_searching();
   listener->send_line(std::to_string(y) + "," + std::to_string(x));
+  if (Logger::level() == Logger::TRACE) trace_answer_timing();
+}
+
+void MainThread::trace_answer_timing() const {
+  // Where an answer's time went, on the monotonic clock (ms): the input line read, the search
+  // thread awake, the search stopped, the answer written. Managers' logs give the rest.
+  const std::string line = "TIMING read " + std::to_string(time.start_time) + " woke " + std::to_string(woke_ms_) +
+                           " stopped " + std::to_string(stopped_ms_) + " written " +
+                           std::to_string(platform::now_ms()) + "\n";
+  platform::write_stderr(line.data(), line.size());
 }
 
 }  // namespace korvel

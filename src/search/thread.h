@@ -103,9 +103,13 @@ class MainThread final : public Thread {
   bool time_managed() const;
   void send_report(int depth, Value alpha, Value beta);
   void answer_move(bool searched);
+  // With the TRACE log level: one line on standard error with the answer's timing.
+  void trace_answer_timing() const;
 
   Move last_best_move_ = 0;
   int last_best_move_depth_ = 0;
+  std::int64_t woke_ms_ = 0;     // when the search thread began this search
+  std::int64_t stopped_ms_ = 0;  // when it stopped searching
 };
 
 class ThreadPool {
