@@ -45,6 +45,10 @@ constexpr std::int32_t kTimeSafetyMs = 10;
 constexpr std::int64_t kTurnReserveBaseMs = 30;
 constexpr std::int64_t kTurnReserveShare = 32;  // plus 1/32 of the limit
 constexpr std::int64_t kTurnReserveMaxMs = 250;
+// Under load the engine's reader and the manager wake up late by about as much as the search
+// thread did; this many times the recent lag is added, yet the search keeps half the turn.
+constexpr std::int64_t kLagReserveFactor = 2;
+constexpr std::int64_t kLagReserveMaxShare = 2;
 constexpr int kMatchTimeUnitShift = 10;
 // While the command loop waits for the search thread, it looks at the input this often.
 constexpr auto kInputCheckInterval = std::chrono::milliseconds(1);
@@ -58,9 +62,11 @@ std::int32_t saturate_int32(std::int64_t n) {
 
 }  // namespace
 
-std::int64_t turn_reserve_ms(std::int64_t timeout_turn) {
+std::int64_t turn_reserve_ms(std::int64_t timeout_turn, std::int64_t recent_lag_ms) {
   if (timeout_turn <= 0) return 0;
-  return std::min(kTurnReserveBaseMs + timeout_turn / kTurnReserveShare, kTurnReserveMaxMs);
+  const std::int64_t base = std::min(kTurnReserveBaseMs + timeout_turn / kTurnReserveShare, kTurnReserveMaxMs);
+  const std::int64_t lag = std::max<std::int64_t>(recent_lag_ms, 0);
+  return std::min(base + kLagReserveFactor * lag, std::max(base, timeout_turn / kLagReserveMaxShare));
 }
 
 std::uint64_t hash_size_bytes(std::int64_t kib_setting) {
@@ -380,7 +386,8 @@ SearchLimits Protocol::build_search_limits() const {
   limits.time_left = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{time_left} - kTimeSafetyMs, 0));
   limits.time_increment = time_increment;
   limits.max_depth = limits.time_left != 0 ? 0 : max_depth;
-  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{timeout_turn} - turn_reserve_ms(timeout_turn), 0));
+  const std::int64_t reserve = turn_reserve_ms(timeout_turn, thread_pool().main()->answer_lag.recent_max_ms());
+  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{timeout_turn} - reserve, 0));
   limits.match_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(timeout_match) >> kMatchTimeUnitShift);
   limits.board_cells = board_height * board_width;
   limits.max_nodes = max_node;

@@ -22,8 +22,9 @@ namespace korvel {
 
 class Database;
 
-// Milliseconds of the manager's turn limit kept back for delivering the answer.
-std::int64_t turn_reserve_ms(std::int64_t timeout_turn);
+// Milliseconds of the manager's turn limit kept back for delivering the answer, given how late
+// the machine's load made recent answers (AnswerLag).
+std::int64_t turn_reserve_ms(std::int64_t timeout_turn, std::int64_t recent_lag_ms = 0);
 
 // Table size in bytes for an INFO HASH_SIZE value in KiB, clamped to [256 KiB, 2^26 KiB].
 std::uint64_t hash_size_bytes(std::int64_t kib_setting);

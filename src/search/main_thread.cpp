@@ -136,6 +136,7 @@ void MainThread::search() {
   const int free_cells = limits.board_cells - stones;
   limits.moves_to_go = free_cells > kMovesToGoMinimum ? free_cells / 2 : 1;
   const bool pondering_search = ponder;  // as asked when the search began
+  began_pondering_ = pondering_search;
   time.init(limits, stones, static_cast<std::int64_t>(board->first_color_ply), pondering_search);
 
   const bool searched = !root_moves.empty();
@@ -184,7 +185,18 @@ void MainThread::answer_move(bool searched) {
   // Cleared before the answer goes out: the manager's next command may arrive at once.
   listener->end_searching();
   listener->send_line(std::to_string(y) + "," + std::to_string(x));
+  record_answer_lag(platform::now_ms());
   if (Logger::level() == Logger::TRACE) trace_answer_timing();
+}
+
+void MainThread::record_answer_lag(std::int64_t written_ms) {
+  // A ponder hit's clock started with the guess, and a search without a clock has no planned stop.
+  const SearchLimits& limits = thread_pool().limits;
+  if (began_pondering_ || (!time_managed() && limits.turn_time <= 0)) return;
+  const std::int64_t budget = time_managed() ? time.maximum : limits.turn_time;
+  const std::int64_t planned_stop = time.start_time + budget - kClockMarginMs;
+  answer_lag.record(std::max<std::int64_t>(stopped_ms_ - planned_stop, 0) + (written_ms - stopped_ms_) +
+                    std::max<std::int64_t>(woke_ms_ - time.start_time, 0));
 }
 
 void MainThread::trace_answer_timing() const {

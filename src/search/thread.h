@@ -10,6 +10,7 @@
 
 #include "board/board.h"
 #include "platform/native_thread.h"
+#include "search/answer_lag.h"
 #include "search/history.h"
 #include "search/root_move.h"
 #include "search/score_messages.h"
@@ -96,6 +97,7 @@ class MainThread final : public Thread {
   std::atomic<bool> ponder{false};
   std::atomic<bool> stop_on_ponderhit{false};
   TimeManager time;
+  AnswerLag answer_lag;  // read by the protocol for the next turn's reserve
 
   void iteration_done(Value best, int depth, Value alpha, Value beta) override;
 
@@ -105,11 +107,14 @@ class MainThread final : public Thread {
   void answer_move(bool searched);
   // With the TRACE log level: one line on standard error with the answer's timing.
   void trace_answer_timing() const;
+  // After an answer to a search with a clock: how late the load made it.
+  void record_answer_lag(std::int64_t written_ms);
 
   Move last_best_move_ = 0;
   int last_best_move_depth_ = 0;
   std::int64_t woke_ms_ = 0;     // when the search thread began this search
   std::int64_t stopped_ms_ = 0;  // when it stopped searching
+  bool began_pondering_ = false;
 };
 
 class ThreadPool {

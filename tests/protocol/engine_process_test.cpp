@@ -36,12 +36,14 @@ TEST(EngineProcess, BadBytesGetTheDefinedReply) {
   const std::string kept(1 << 16, 'Q');
   const Case cases[] = {
       {"about\r\n", ""},  // checked separately below: CR LF works like LF
-      {std::string("a\0b\n", 4), std::string("UNKNOWN A\0B\n", 12)},
-      {"\xff\xfe t\xc3\xa9st\n", "UNKNOWN \xff\xfe T\xc3\xa9ST\n"},
+      // Echoes carry printable ASCII only.
+      {std::string("a\0b\n", 4), "UNKNOWN A?B\n"},
+      {"\xff\xfe t\xc3\xa9st\n", "UNKNOWN ?? T??ST\n"},
       {"      \n", "UNKNOWN \n"},
       {"\n\n", "UNKNOWN \nUNKNOWN \n"},
       {long_word + "\n", "UNKNOWN " + kept + "\n"},  // overlong line kept to its first 64 KiB
-      {"turn\x01 7,7\n", "UNKNOWN TURN\x01 7,7\n"},
+      {"turn\x01 7,7\n", "UNKNOWN TURN? 7,7\n"},
+      {"foo\r5,5\n", "UNKNOWN FOO\nUNKNOWN 5,5\n"},  // a lone CR ends a line
       {",,,,\n", "UNKNOWN ,,,,\n"},
   };
   for (const auto& c : cases) {

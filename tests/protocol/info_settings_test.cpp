@@ -82,6 +82,28 @@ TEST(TurnReserve, GrowsWithTheLimitUpToAQuarterSecond) {
   for (const auto& [limit, reserve] : cases) EXPECT_EQ(turn_reserve_ms(limit), reserve) << limit;
 }
 
+TEST(TurnReserve, GrowsWithRecentLagButLeavesTheSearchHalfTheTurn) {
+  struct Case {
+    std::int64_t limit, lag, reserve;
+  };
+  const Case cases[] = {
+      {300, 0, 39},   {300, 1, 41},    {300, 20, 79},       {300, 200, 150},  {300, -4, 39},
+      {7040, 30, 310}, {100000, 500, 1250}, {40, 30, 31},   // a base reserve above half the turn stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(turn_reserve_ms(c.limit, c.lag), c.reserve) << c.limit << " " << c.lag;
+}
+
+TEST(AnswerLag, TheLargestOfTheLastAnswersCounts) {
+  AnswerLag lag;
+  EXPECT_EQ(lag.recent_max_ms(), 0);
+  lag.record(25);
+  lag.record(-3);  // an answer earlier than planned adds nothing
+  lag.record(4);
+  EXPECT_EQ(lag.recent_max_ms(), 25);
+  for (std::size_t i = 0; i < AnswerLag::kWindow; ++i) lag.record(2);
+  EXPECT_EQ(lag.recent_max_ms(), 2);  // the load has passed: the old lag no longer counts
+}
+
 TEST(HashSize, SettingsClampToTheEngineLimits) {
   const std::pair<std::int64_t, std::uint64_t> cases[] = {
       {100, 262144},          {256, 262144},          {1024, 1048576},
