@@ -212,17 +212,21 @@ void MainThread::trace_answer_timing() const {
 
 namespace korvel {
 
-SequenceResult search_sequence(Board& board, SearchLimits limits, int count) {
+SequenceResult search_sequence(Board& board, SearchLimits limits, int count, const std::function<bool()>& wait) {
   ThreadPool& pool = thread_pool();
   for (;;) {
     pool.clear_histories();
     limits.start_time = platform::now_ms();
     pool.begin_search(board, limits, nullptr, false);
-    pool.wait_until_idle();
+    bool cut = false;
+    if (wait)
+      cut = wait();
+    else
+      pool.wait_until_idle();
     const MainThread& main = *pool.main();
     const Move m = main.board->best_move;
     // No move (nothing to search) cannot be played on: the sequence ends with what it has.
-    if (count < 1 || (m & 0xfff) == 0 || board.stone(move_square(m)) != 0) return {main.previous_score, m};
+    if (cut || count < 1 || (m & 0xfff) == 0 || board.stone(move_square(m)) != 0) return {main.previous_score, m};
     board.make_move(m);
     board.save_stones();
     board.replay_saved(true);

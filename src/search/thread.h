@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -156,7 +157,10 @@ struct SequenceResult {
 
 // Searches the position, then plays the best move, swaps the colours of all stones and searches
 // again, `count` times: count + 1 silent searches in all. Returns the last search's score and
-// move. Used to decide the swap-2 opening.
-SequenceResult search_sequence(Board& board, SearchLimits limits, int count);
+// move. Used to decide the swap-2 opening. `wait` waits for each search to end and returns true
+// when the sequence must end early with what it has (the caller was asked to stop); without it
+// each search is waited for plainly.
+SequenceResult search_sequence(Board& board, SearchLimits limits, int count,
+                               const std::function<bool()>& wait = {});
 
 }  // namespace korvel

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <future>
 #include <regex>
 #include <unistd.h>
 
@@ -53,29 +52,18 @@ TEST(PlayFlow, CommandsDuringASearchAreRefusedAndYxstopAnswersAtOnce) {
 TEST(PlayFlow, EndAndYxstopAreHeardWhileAPonderWaitsForASearch) {
   // A search with no clock and depth 28 as its only limit: without a stop it runs for minutes.
   for (const std::string stopper : {"yxstop", "end"}) {
-    auto source = std::make_shared<testing::LiveSource>();
-    testing::WaitingSink sink;
-    Protocol protocol(20, source, sink);
-    std::promise<void> finished;
-    std::future<void> done = finished.get_future();
-    std::thread loop([&] {
-      protocol.run();
-      finished.set_value();
-    });
-    source->push("start 15");
-    source->push("turn 7,7");
-    source->push("ponder 1,1");
-    source->push(stopper);
+    testing::EndingProtocol live;
+    live.send("start 15");
+    live.send("turn 7,7");
+    live.send("ponder 1,1");
+    live.send(stopper);
     if (stopper == "yxstop") {
-      EXPECT_GE(sink.wait_for(is_move_answer), 0) << "YXSTOP was not heard";
-      source->push("end");
+      EXPECT_GE(live.sink.wait_for(is_move_answer), 0) << "YXSTOP was not heard";
+      live.send("end");
     }
-    const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    EXPECT_TRUE(ended) << stopper << " was not heard";
-    if (!ended) thread_pool().stop = true;  // let the loop go, so the test can end
-    loop.join();
+    EXPECT_TRUE(live.ends_within(std::chrono::seconds(20))) << stopper << " was not heard";
     // The stop came before the guess could start: the board holds the two real stones.
-    EXPECT_EQ(protocol.board().ply(), 2) << stopper;
+    EXPECT_EQ(live.protocol.board().ply(), 2) << stopper;
   }
 }
 

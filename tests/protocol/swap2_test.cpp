@@ -84,6 +84,15 @@ TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
   EXPECT_TRUE(five == "SWAP" || testing::is_move_answer(five)) << five;
 }
 
+TEST(Swap2, EndIsHeardWhileTheOpeningIsDecided) {
+  // Five searches that could take 20 s each.
+  testing::EndingProtocol live;
+  for (const char* line : {"start 15", "info timeout_turn 100000", "info time_left 100000000", "swap2board", "7,7",
+                           "7,8", "8,8", "done", "end"})
+    live.send(line);
+  EXPECT_TRUE(live.ends_within(std::chrono::seconds(20)));
+}
+
 TEST(Swap2, FourStonesAndMalformedLinesGetNothing) {
   auto lines = run("start 15\nswap2board\n1,1\n2,2\n3,3\n4,4\ndone\nend\n");
   EXPECT_EQ(lines, std::vector<std::string>{"OK"});

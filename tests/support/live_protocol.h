@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "protocol/protocol.h"
+#include "search/thread.h"
 
 namespace korvel::testing {
 
@@ -120,6 +122,29 @@ struct LiveProtocol {
     const std::size_t from = sink.size();
     send(line);
     return sink.wait_for(is_move_answer, from);
+  }
+};
+
+// A protocol whose command loop the test expects to end by itself (after END in the input).
+struct EndingProtocol {
+  std::shared_ptr<LiveSource> source = std::make_shared<LiveSource>();
+  WaitingSink sink;
+  Protocol protocol{20, source, sink};
+  std::promise<void> finished;
+  std::future<void> done = finished.get_future();
+  std::thread loop{[this] {
+    protocol.run();
+    finished.set_value();
+  }};
+
+  void send(const std::string& line) { source->push(line); }
+  // True when the loop ended within the limit. Otherwise searches are stopped until it ends, so
+  // that the test can go on.
+  bool ends_within(std::chrono::seconds limit) {
+    const bool ended = done.wait_for(limit) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) thread_pool().stop = true;
+    loop.join();
+    return ended;
   }
 };
 
