@@ -22,9 +22,12 @@ import unittest
 ENGINE = []  # set from the command line
 
 TURN_MS = 1000
-# Longer than the turn time: a clock that counted the suspension would have run out before the
-# search began, which shows in the final report's elapsed time.
-SUSPENSION_S = 2.5
+# Three turn times: a clock that counted the suspension would have run out before the search
+# began, and the final report's elapsed time would show at least the suspension.
+SUSPENSION_S = 3.0
+# A busy machine can make a search overshoot its turn time a little; the limit for the reported
+# time lies halfway between the turn time and the suspension.
+REPORTED_LIMIT_MS = (TURN_MS + SUSPENSION_S * 1000) / 2
 # Only a hang or a stuck lock should fail the answer-time checks, not a busy machine: a
 # tournament manager grants the same grace before it forfeits a late engine.
 ANSWER_GRACE_S = 3.0
@@ -133,7 +136,7 @@ class Suspension(unittest.TestCase):
         self.engine.start()
 
     def assert_searched_in_time(self, tm, seconds):
-        self.assertLess(tm, TURN_MS, "the search's clock counted the suspension")
+        self.assertLess(tm, REPORTED_LIMIT_MS, "the search's clock counted the suspension")
         self.assertLess(seconds, TURN_MS / 1000 + ANSWER_GRACE_S)
 
     def test_between_moves(self):
