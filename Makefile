@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 
 WINDOWS_DIR ?= build/windows
 
-.PHONY: all build run test bench windows clean
+.PHONY: all build run test bench windows dist clean
 
 all: build
 
@@ -26,11 +26,15 @@ test: build
 bench: build
 	$(BUILD_DIR)/bench/korvel-bench
 
-# Windows x86-64 engine (pbrain-korvel.exe), cross-compiled with mingw-w64.
+# Windows x86-64 engine (pbrain-korvel.exe) and korvel-debug.exe, cross-compiled with mingw-w64.
 windows:
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
-	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target pbrain-korvel
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target pbrain-korvel korvel-debug
+
+# Release packages: a zip per platform in dist/, named with the version (tools/dist.sh).
+dist:
+	JOBS=$(JOBS) tools/dist.sh
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -20,7 +20,6 @@ namespace korvel {
 
 namespace {
 
-constexpr std::uint64_t kStartupHashBytes = 5242880;  // 5 MiB, the protocol's default MAX_MEMORY
 constexpr int kStartupBoardSize = 20;
 
 [[noreturn]] void on_out_of_memory() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ class OutputSink;
 
 // Exit status when memory runs out: the manager must see a failure, never a clean exit.
 inline constexpr int kOutOfMemoryExitStatus = 3;
+
+// The hash table's budget from start-up until a manager sets one: the protocol's default MAX_MEMORY.
+inline constexpr std::uint64_t kStartupHashBytes = 5242880;
 
 // Installs the handler that ends the process with kOutOfMemoryExitStatus and one stderr line
 // when an allocation fails.

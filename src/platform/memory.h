@@ -16,6 +16,7 @@ namespace korvel::platform {
 struct MemoryBlock {
   void* address = nullptr;
   std::size_t bytes = 0;
+  bool large_pages = false;  // allocated as large pages (on Linux: asked for, the kernel decides)
 };
 
 // The large-page size usable for the next allocation, or 0 when there is none. On Windows this
@@ -30,6 +31,10 @@ std::uint64_t acquire_large_pages();
 // memory compacted for it) inside the fault, which can stall the whole process for milliseconds
 // at a time; a table committed while games are being played must not do that.
 MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages = true);
+
+// Whether a block that is committed in the background (see BackgroundCommit) may sit on large
+// pages without stalling the threads that search meanwhile.
+bool large_pages_in_background();
 
 // Commits the block's pages now by writing zeros over them (where the system commits at
 // allocation this does nothing). A fresh huge page can take milliseconds to fault in on a

@@ -55,6 +55,7 @@ MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages) {
     const std::size_t rounded = (bytes + page - 1) / page * page;
     MemoryBlock block = map_aligned(rounded, page);
     if (block.address != nullptr) {
+      block.large_pages = true;
 #ifdef MADV_HUGEPAGE
       // Only a request: a kernel that declines still gives ordinary pages.
       ::madvise(block.address, block.bytes, MADV_HUGEPAGE);
@@ -64,8 +65,12 @@ MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages) {
   }
   void* address = map_anonymous(bytes);
   if (address == nullptr) return {};
-  return {address, bytes};
+  return {address, bytes, false};
 }
+
+// Each huge page is zeroed inside the fault that first touches it, with the process's memory map
+// locked: a commit in the background would stall the searching threads on their own faults.
+bool large_pages_in_background() { return false; }
 
 namespace {
 

@@ -49,12 +49,16 @@ MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages) {
   if (page > 0 && bytes <= std::numeric_limits<std::size_t>::max() - page) {
     const std::size_t rounded = (bytes + page - 1) / page * page;
     void* address = VirtualAlloc(nullptr, rounded, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE);
-    if (address != nullptr) return {address, rounded};
+    if (address != nullptr) return {address, rounded, true};
   }
   void* address = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (address == nullptr) return {};
-  return {address, bytes};
+  return {address, bytes, false};
 }
+
+// VirtualAlloc locks large pages in before it returns, and the background commit here is no
+// thread at all: nothing faults the pages in later while a search runs.
+bool large_pages_in_background() { return true; }
 
 // VirtualAlloc with MEM_COMMIT has committed the pages already.
 void commit_now(MemoryBlock /*block*/) {}

@@ -33,9 +33,9 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commi
   // The old table goes first when the new one must be committed now; in the background the old
   // one serves until the new one is ready, so both exist for a while.
   if (commit == Commit::NOW) release_active();
-  // Large pages only for a table committed now: committing them in the background stalls the
-  // searching threads of the process on some systems.
-  const bool large_pages = commit == Commit::NOW;
+  // Large pages for a table committed in the background only where that cannot stall the
+  // searching threads (see platform::large_pages_in_background).
+  const bool large_pages = commit == Commit::NOW || platform::large_pages_in_background();
   platform::MemoryBlock block = platform::allocate_large_block(std::size_t{count} * sizeof(TTCluster), large_pages);
   while (block.address == nullptr) {
     if (count == kMinClusterCount) std::_Exit(kTableAllocationFailureExitStatus);

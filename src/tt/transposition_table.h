@@ -144,6 +144,8 @@ class TranspositionTable {
   std::uint16_t generation() const { return generation_; }
   std::uint32_t cluster_count() const { return cluster_count_; }
   std::uint64_t table_bytes() const { return std::uint64_t{cluster_count_} * sizeof(TTCluster); }
+  // Whether the active table was allocated on large pages.
+  bool on_large_pages() const { return memory_.large_pages; }
 
  private:
   static constexpr int kGenerationStep = 8;

@@ -335,5 +335,21 @@ TEST(TranspositionTableBackground, OldTableServesUntilTheNewOneIsCommitted) {
   EXPECT_FALSE(found);
 }
 
+// Large pages wherever the system allows them: a table committed at once always asks, one committed
+// in the background only where that cannot stall the search (on Windows, every INFO-sized table).
+TEST(TranspositionTableLargePages, AskedForAsThePlatformAllows) {
+  const bool available = platform::acquire_large_pages() > 0;
+  TranspositionTable table;
+  table.resize(std::uint64_t{16} << 20);
+  EXPECT_EQ(table.on_large_pages(), available);
+  table.resize(std::uint64_t{32} << 20, TranspositionTable::Commit::IN_BACKGROUND);
+  for (int i = 0; i < 2000 && table.table_bytes() != (std::uint64_t{16} << 20); ++i) {
+    table.new_search();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(table.table_bytes(), std::uint64_t{16} << 20);
+  EXPECT_EQ(table.on_large_pages(), available && platform::large_pages_in_background());
+}
+
 }  // namespace
 }  // namespace korvel

@@ -1,7 +1,10 @@
 // Transposition-table sizing and reduction-table cells.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "debug_command.h"
+#include "frame/startup.h"
 #include "search/reductions.h"
 #include "tt/transposition_table.h"
 
@@ -15,6 +18,27 @@ int run_tt_size(const Args& args) {
   const std::uint32_t clusters = cluster_count_for_budget(budget);
   std::printf("clusters %u bytes %llu\n", clusters,
               static_cast<unsigned long long>(std::uint64_t{clusters} * sizeof(TTCluster)));
+  return 0;
+}
+
+// The engine's own sequence: the start-up table, then the size a manager's INFO asks for, committed
+// the way INFO commits it. Tells whether the system granted large pages for it.
+int run_tt_pages(const Args& args) {
+  constexpr auto kPollInterval = std::chrono::milliseconds(10);
+  std::uint64_t budget = 0;
+  if (args.size() != 2 || !parse_number(args[1], budget)) return fail("usage: korvel-debug tt-pages BYTES");
+  TranspositionTable& table = transposition_table();
+  table.resize(kStartupHashBytes);
+  const ResizeResult result = table.resize(budget, TranspositionTable::Commit::IN_BACKGROUND);
+  // A table committed in the background takes over at the next search that finds it ready.
+  while (table.table_bytes() != result.bytes) {
+    std::this_thread::sleep_for(kPollInterval);
+    table.new_search();
+  }
+  std::printf("bytes %llu large-pages %s page-size %llu\n", static_cast<unsigned long long>(result.bytes),
+              table.on_large_pages() ? "yes" : "no",
+              static_cast<unsigned long long>(platform::acquire_large_pages()));
+  table.release();
   return 0;
 }
 
@@ -37,6 +61,8 @@ int run_reduction(const Args& args) {
 std::vector<DebugCommand> table_commands() {
   return {
       {"tt-size", "tt-size BYTES\n      clusters and table bytes the sizing rule gives a budget", run_tt_size},
+      {"tt-pages", "tt-pages BYTES\n      sizes the hash table as INFO MAX_MEMORY does and tells whether it got large pages",
+       run_tt_pages},
       {"reduction", "reduction CAUTION PV|SCOUT IMPROVING DEPTH COUNT\n      one cell of the late-move reduction table",
        run_reduction},
   };
