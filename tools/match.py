@@ -459,7 +459,15 @@ class Engine:
         self.process.wait()
         for thread in self.threads:
             thread.join(READER_JOIN_S)
-        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+        # A pipe whose reader thread is still blocked stays open: a process the engine started
+        # can hold the engine's stderr after it exits, and closing a buffered stream while its
+        # reader holds the buffer lock would block this tool for good. The daemon thread goes
+        # with the process.
+        streams = [(None, self.process.stdin)]
+        streams += list(zip(self.threads, (self.process.stdout, self.process.stderr)))
+        for thread, stream in streams:
+            if thread is not None and thread.is_alive():
+                continue
             try:
                 stream.close()
             except (OSError, ValueError):

@@ -14,11 +14,15 @@ Behaviour is chosen with key=value words on the command line:
   stderr_kb=N             write N KiB to standard error before every answer
   start=ok|error|silent   reply to START (default ok)
   record=PATH             append every line received to PATH
+  orphan=PATH             at start, leave a process in a session of its own that holds standard
+                          error open for a minute and writes its pid to PATH (as a wine server
+                          started by an engine does)
 """
 
 import os
 import random
 import select
+import subprocess
 import sys
 import time
 
@@ -149,6 +153,11 @@ class FakeEngine:
                 self.last_opponent = (y, x)
 
     def run(self):
+        if "orphan" in self.options:
+            orphan = subprocess.Popen(["sleep", "60"], stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, start_new_session=True)
+            with open(self.options["orphan"], "w", encoding="utf-8") as stream:
+                stream.write(str(orphan.pid))
         while True:
             line = self.read()
             if line is None:

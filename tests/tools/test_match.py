@@ -216,7 +216,8 @@ class GameTest(TemporaryFiles):
             ("crash_after=1", {}, match.CRASH, "exit code 3"),
             ("trailing=1", {}, match.INVALID, "'0,1 '"),
             ("start=error", {}, match.START, "START refused"),
-            ("start=silent", {"start_timeout": 300}, match.START, "no OK to START"),
+            # Long enough for the other engine to start on a loaded machine.
+            ("start=silent", {"start_timeout": 3000}, match.START, "no OK to START"),
             ("delay_ms=5000", {"timeout_turn": 300, "tolerance": 300}, match.TIME, "no answer"),
         ]
         for words, settings, cause, fragment in cases:
@@ -244,6 +245,21 @@ class GameTest(TemporaryFiles):
                 record = play(words, words)
                 self.assertEqual((record.winner, record.reason, len(record.moves)),
                                  ("engine1", "five", SCAN_GAME_MOVES))
+
+    def test_a_process_left_holding_the_engines_stderr_does_not_block_the_game_end(self):
+        record = play("", f"orphan={self.path('orphan')}")
+        with open(self.path("orphan"), encoding="utf-8") as stream:
+            orphan = int(stream.read())
+        try:
+            # The game ended while the orphan still held the pipe (running, not a zombie):
+            # nothing waited for it.
+            with open(f"/proc/{orphan}/stat", encoding="utf-8") as stream:
+                state = stream.read().rsplit(")", 1)[1].split()[0]
+            self.assertNotEqual(state, "Z")
+        finally:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(orphan, 9)
+        self.assertEqual(record.reason, "five")
 
     def test_late_answer_within_tolerance_is_stopped_and_accepted(self):
         late = f"delay_ms=5000 until_stop=1 delay_moves=1 record={self.path('white')}"
