@@ -43,6 +43,9 @@ std::vector<Move> generate_root_candidates(const Board& board) {
 }
 
 std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits, const SearchSettings& settings) {
+  // The filter's makes and the win check's forced replies are no part of the search: node
+  // reports and the node limit count the search alone.
+  const std::uint64_t nodes_before = board.nodes();
   std::vector<RootMove> moves;
   for (Move m : generate_root_candidates(board)) {
     const Point p = move_square(m);
@@ -54,6 +57,7 @@ std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits,
     moves.emplace_back(m);
   }
   if (!moves.empty() && board.win_check() == 0) filter_root_moves(board, moves, settings);
+  board.restore_nodes(nodes_before);
   return moves;
 }
 

@@ -10,7 +10,8 @@
 namespace korvel {
 
 // Every move the position allows at the root, one per square, with blocked squares and moves
-// outside search_moves left out; filtered when the win check leaves the game open.
+// outside search_moves left out; filtered when the win check leaves the game open. The board's
+// node count is left as it was.
 std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits, const SearchSettings& settings);
 
 // Removes moves that lead to the same position as an earlier one (under the board's symmetries)
