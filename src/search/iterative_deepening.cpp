@@ -24,6 +24,7 @@ void Thread::search() {
     transposition_table().new_search();
     main->failed_low = false;
     main->best_move_changes = 0;
+    main->decision = {};
   }
 
   ThreadPool& pool = thread_pool();

@@ -65,20 +65,21 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
   ThreadPool& pool = thread_pool();
   const SearchLimits& limits = pool.limits;
   const Move best_move = root_moves[0].pv[0];
-  if (best_move != last_best_move_) last_best_move_depth_ = depth;
+  if (best_move != decision.last_best_move) decision.last_best_move_depth = depth;
   if (limits.win_limit != 0 && best >= VALUE_PROVEN && 2 * limits.win_limit >= VALUE_MATE - best) pool.stop = true;
   if (std::abs(best) >= VALUE_PROVEN && root_depth > sel_depth + kProofMargin && !ponder) pool.stop = true;
 
   if ((time_managed() || root_moves.size() == 1) && !pool.stop && !stop_on_ponderhit) {
     const int falling = std::clamp(kFallingFailedLow * failed_low + kFallingPerPoint * (previous_score - best) + kFallingBase,
                                    kFallingMin, kFallingMax);
-    double reduction = completed_depth > 4 * last_best_move_depth_   ? kStableReduction * kStableReduction
-                       : completed_depth > 3 * last_best_move_depth_ ? kStableReduction
-                                                                      : 1.0;
-    if (completed_depth > 5 * last_best_move_depth_) reduction *= kStableReduction;
+    const int stable_since = decision.last_best_move_depth;
+    double reduction = completed_depth > 4 * stable_since   ? kStableReduction * kStableReduction
+                       : completed_depth > 3 * stable_since ? kStableReduction
+                                                            : 1.0;
+    if (completed_depth > 5 * stable_since) reduction *= kStableReduction;
+    decision.limit_ms = time.optimum * kTimeScale * (best_move_changes + 1) * falling / reduction;
     const double elapsed = static_cast<double>(platform::now_ms() - time.start_time);
-    if (root_moves.size() == 1 ||
-        elapsed > time.optimum * kTimeScale * (best_move_changes + 1) * falling / reduction) {
+    if (root_moves.size() == 1 || elapsed > decision.limit_ms) {
       if (ponder)
         stop_on_ponderhit = true;
       else
@@ -93,7 +94,7 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
     listener->send_line("MESSAGE REALTIME BEST " + std::to_string(point_y(move_square(m))) + "," +
                         std::to_string(point_x(move_square(m))));
   }
-  last_best_move_ = best_move;
+  decision.last_best_move = best_move;
 }
 
 void MainThread::send_report(int depth, Value alpha, Value beta) {

@@ -94,15 +94,22 @@ class MainThread final : public Thread {
   std::atomic<bool> stop_on_ponderhit{false};
   TimeManager time;
 
+  // The time decision at the end of the last iteration. Each search starts from a blank one:
+  // a best move remembered from an earlier search would make the new one look more stable, or
+  // less, than it is.
+  struct TimeDecision {
+    Move last_best_move = 0;      // first move of root move 0 after the last iteration
+    int last_best_move_depth = 0;  // iteration depth at which that move became the best
+    double limit_ms = 0;           // elapsed time beyond which that iteration ends the search
+  };
+  TimeDecision decision;
+
   void iteration_done(Value best, int depth, Value alpha, Value beta) override;
 
  private:
   bool time_managed() const;
   void send_report(int depth, Value alpha, Value beta);
   void answer_move(bool searched);
-
-  Move last_best_move_ = 0;
-  int last_best_move_depth_ = 0;
 };
 
 class ThreadPool {
