@@ -348,13 +348,12 @@ void Protocol::apply_info(std::string_view argument) {
     case InfoKey::THREAD_NUM: thread_pool().set_size(ThreadPool::kMaxThreads, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
     case InfoKey::USEDATABASE:
+      // A search that has just answered merges its results right after, reading the setting
+      // then: let it finish first, so they are part of the save below (a running ponder search
+      // is not waited for; it reads the new setting when it ends).
+      if (n <= 0 && !pondering) thread_pool().wait_until_idle();
       use_database = n > 0;
-      if (!use_database && database_ != nullptr) {
-        // A search that has just answered merges its results right after: let it finish, so
-        // they are part of this save (a running ponder search is not waited for).
-        if (!pondering) thread_pool().wait_until_idle();
-        database_->save();
-      }
+      if (!use_database && database_ != nullptr) database_->save();
       break;
     case InfoKey::GAME_TYPE:
     case InfoKey::RULE:
@@ -391,9 +390,7 @@ void Protocol::think(bool ponder) {
   pool.wait_until_idle();
   SearchLimits limits = build_search_limits();
   SearchSettings settings;
-  settings.show_detail = show_detail;
   settings.use_database = use_database;
-  settings.pondering_enabled = pondering_enabled;
   settings.database = database_.get();
   // Set before the search thread wakes: a command arriving the moment think returns must already
   // see the search running.

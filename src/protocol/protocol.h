@@ -83,6 +83,9 @@ class Protocol final : public SearchListener {
   bool is_pondering() const override;
   void end_pondering() override;
   void end_searching() override;
+  bool show_detail_on() const override { return show_detail; }
+  bool pondering_on() const override { return pondering_enabled; }
+  Database* database_in_use() const override { return use_database ? database_.get() : nullptr; }
 
   // Time (monotonic ms) at which the line being handled was read from the input.
   std::int64_t line_time_ms() const { return line_time_ms_; }
@@ -97,12 +100,13 @@ class Protocol final : public SearchListener {
   std::int64_t max_node = 0;
   std::int32_t board_height = 20;
   std::int32_t board_width = 20;
-  bool pondering_enabled = false;
+  // Read by the search thread while it runs (hence atomic), written by INFO.
+  std::atomic<bool> pondering_enabled{false};
   std::atomic<bool> searching{false};
   std::atomic<bool> pondering{false};
   std::atomic<bool> ponder_allowed{true};
-  bool show_detail = false;
-  bool use_database = false;
+  std::atomic<bool> show_detail{false};
+  std::atomic<bool> use_database{false};
   std::uint32_t ponder_move = 0;
   std::string database_path;
   std::int32_t swap2_step = 0;

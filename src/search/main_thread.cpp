@@ -87,7 +87,7 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
     }
   }
 
-  if (listener != nullptr && !listener->is_pondering() && board->gui_mode == 1 && settings.show_detail) {
+  if (listener != nullptr && !listener->is_pondering() && board->gui_mode == 1 && listener->show_detail_on()) {
     send_report(root_depth, alpha, beta);
     listener->send_line("MESSAGE REALTIME REFRESH");
     const Move m = root_moves[0].pv[0];
@@ -160,7 +160,7 @@ void MainThread::search() {
   } else {
     answer_move(searched);
   }
-  if (Database* database = settings.database_in_use(); database != nullptr && searched) {
+  if (Database* database = listener->database_in_use(); database != nullptr && searched) {
     for (DbRecord& record : collect_search_records(*board, root_depth, -VALUE_INFINITE, VALUE_INFINITE, root_moves,
                                                    pv_index, pool.multi_pv))
       database->merge(std::move(record));
@@ -174,7 +174,7 @@ void MainThread::answer_move(bool searched) {
   // Nothing searched (a five on the board, a full board, every move blocked): the answer names
   // square 0, but no stone is placed for it.
   if (searched) listener->place_own_move(y, x);
-  if (searched && settings.pondering_enabled && root_moves[0].pv.size() > 1) {
+  if (searched && listener->pondering_on() && root_moves[0].pv.size() > 1) {
     const Point reply = move_square(root_moves[0].pv[1]);
     listener->push_command("ponder " + std::to_string(point_y(reply)) + "," + std::to_string(point_x(reply)));
   }

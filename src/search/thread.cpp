@@ -90,7 +90,6 @@ void ThreadPool::begin_search(const Board& root, const SearchLimits& search_limi
   mt->wait_until_idle();
   mt->calls = kClockCheckInterval;
   mt->listener = listener;
-  mt->settings = settings;
   mt->ponder = ponder;
   mt->stop_on_ponderhit = false;
   stop = false;

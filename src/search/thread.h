@@ -88,7 +88,6 @@ class MainThread final : public Thread {
   Value previous_score = RootMove::kNoScore;
   ScoreMood mood;
   SearchListener* listener = nullptr;  // null for silent searches
-  SearchSettings settings;
   std::int32_t calls = 0;
   std::atomic<bool> ponder{false};
   std::atomic<bool> stop_on_ponderhit{false};
