@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "database/database.h"
 #include "protocol/search_report.h"
+#include "search/root_moves.h"
 #include "search/search.h"
 #include "search/search_records.h"
 #include "search/thread.h"
@@ -138,7 +139,9 @@ void MainThread::search() {
 
   const bool searched = !root_moves.empty();
   if (!searched) {
-    root_moves.emplace_back(0);
+    // The manager plays whatever we answer for us: it must be an empty square, or our board and
+    // the manager's would no longer agree.
+    root_moves.emplace_back(fallback_move(*board, limits.blocked));
   } else {
     Thread::search();
   }
@@ -171,9 +174,9 @@ void MainThread::answer_move(bool searched) {
   send_report(root_depth, -VALUE_INFINITE, VALUE_INFINITE);
   const Move m = board->best_move;
   const int y = point_y(move_square(m)), x = point_x(move_square(m));
-  // Nothing searched (a five on the board, a full board, every move blocked): the answer names
-  // square 0, but no stone is placed for it.
-  if (searched) listener->place_own_move(y, x);
+  // Only a full board leaves no move to answer with: the answer then names square 0 and no stone
+  // is placed.
+  if (move_color(m) != kEmpty) listener->place_own_move(y, x);
   if (searched && listener->pondering_on() && root_moves[0].pv.size() > 1) {
     const Point reply = move_square(root_moves[0].pv[1]);
     listener->push_command("ponder " + std::to_string(point_y(reply)) + "," + std::to_string(point_x(reply)));

@@ -97,6 +97,20 @@ void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchS
   moves = std::move(kept);
 }
 
+Move fallback_move(const Board& board, const std::vector<std::uint32_t>& blocked) {
+  Move first_empty = 0;
+  for (int y = 0; y < board.height(); ++y) {
+    for (int x = 0; x < board.width(); ++x) {
+      const Point p = make_point(x, y);
+      if (board.stone(p) != 0) continue;
+      const Move m = move_of(p, board.color_to_move());
+      if (std::find(blocked.begin(), blocked.end(), p) == blocked.end()) return m;
+      if (first_empty == 0) first_empty = m;
+    }
+  }
+  return first_empty;
+}
+
 bool RootMove::extract_ponder(Board& board) {
   if ((pv[0] & kPlayedBits) == 0) return false;
   board.make_move(pv[0]);

@@ -21,4 +21,9 @@ void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchS
 // The same candidate generation as the root, for any position: one move per square.
 std::vector<Move> generate_root_candidates(const Board& board);
 
+// The answer when there is nothing to search (a five on the board, every candidate blocked): the
+// first empty square in row order that is not blocked, else the first empty square, as a move
+// of the side to move. 0 on a full board.
+Move fallback_move(const Board& board, const std::vector<std::uint32_t>& blocked);
+
 }  // namespace korvel

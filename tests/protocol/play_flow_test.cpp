@@ -83,7 +83,7 @@ TEST(PlayFlow, OneForcedReplyIsPlayedAfterOneIteration) {
   EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 2-")) << live.sink.lines()[answer - 1];
 }
 
-TEST(PlayFlow, NothingToSearchAnswersSquareZeroWithoutPlacingIt) {
+TEST(PlayFlow, NothingToSearchAnswersAnEmptySquareAndPlacesIt) {
   LiveProtocol live;
   live.send("start 15");
   live.send("yxboard");
@@ -92,8 +92,9 @@ TEST(PlayFlow, NothingToSearchAnswersSquareZeroWithoutPlacingIt) {
   const int answer = live.send_and_answer("yxnbest 1");
   ASSERT_GE(answer, 0);
   EXPECT_EQ(live.sink.lines()[answer], "0,0");
-  EXPECT_EQ(live.protocol.board().stone(0), 0u);
-  EXPECT_EQ(live.protocol.board().ply(), 7);
+  // The manager plays the answer for us: our board must hold it too.
+  EXPECT_EQ(live.protocol.board().stone(0), kColorBits1);
+  EXPECT_EQ(live.protocol.board().ply(), 8);
 }
 
 TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
@@ -176,8 +177,18 @@ TEST(PlayFlow, BlockedPointsAreNeverPlayed) {
   live.send("done");
   int answer = live.send_and_answer("begin");  // the centre is the only move and it is blocked
   ASSERT_GE(answer, 0);
-  EXPECT_EQ(live.sink.lines()[answer], "0,0");
-  EXPECT_EQ(live.protocol.board().ply(), 0);
+  EXPECT_EQ(live.sink.lines()[answer], "0,0");  // an empty square, placed like any answer
+  EXPECT_EQ(live.protocol.board().ply(), 1);
+  EXPECT_EQ(live.protocol.board().stone(0), kColorBits1);
+
+  live.send("restart");
+  live.send("yxblock");
+  live.send("0,0");
+  live.send("done");
+  answer = live.send_and_answer("begin");  // not a blocked square while another is empty
+  ASSERT_GE(answer, 0);
+  EXPECT_EQ(live.sink.lines()[answer], "0,1");
+  EXPECT_EQ(live.protocol.board().stone(make_point(1, 0)), kColorBits1);
 
   live.send("yxblockreset");
   live.send("restart");
