@@ -60,6 +60,12 @@ std::int64_t turn_reserve_ms(std::int64_t timeout_turn) {
   return std::min(kTurnReserveBaseMs + timeout_turn / kTurnReserveShare, kTurnReserveMaxMs);
 }
 
+std::int32_t turn_budget_ms(std::int64_t timeout_turn, std::int64_t searches, std::int64_t overhead_ms) {
+  if (timeout_turn <= 0) return 0;
+  const std::int64_t share = (timeout_turn - turn_reserve_ms(timeout_turn)) / std::max<std::int64_t>(searches, 1);
+  return saturate_int32(std::max<std::int64_t>(share - overhead_ms, 1));
+}
+
 std::uint64_t hash_size_bytes(std::int64_t kib_setting) {
   // Read as unsigned 32 bits after saturation: a negative setting asks for the largest table.
   std::uint32_t kib = static_cast<std::uint32_t>(saturate_int32(kib_setting));
@@ -376,7 +382,7 @@ SearchLimits Protocol::build_search_limits() const {
   limits.time_left = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{time_left} - kTimeSafetyMs, 0));
   limits.time_increment = time_increment;
   limits.max_depth = limits.time_left != 0 ? 0 : max_depth;
-  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{timeout_turn} - turn_reserve_ms(timeout_turn), 0));
+  limits.turn_time = turn_budget_ms(timeout_turn);
   limits.match_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(timeout_match) >> kMatchTimeUnitShift);
   limits.board_cells = board_height * board_width;
   limits.max_nodes = max_node;

@@ -25,6 +25,11 @@ class Database;
 // Milliseconds of the manager's turn limit kept back for delivering the answer.
 std::int64_t turn_reserve_ms(std::int64_t timeout_turn);
 
+// What one of `searches` searches sharing the turn may use: the limit less the reserve, shared
+// out, less `overhead_ms` each. At least 1 ms whenever a turn limit is set, since a budget of 0
+// means no limit at all; 0 when none is set.
+std::int32_t turn_budget_ms(std::int64_t timeout_turn, std::int64_t searches = 1, std::int64_t overhead_ms = 0);
+
 // Table size in bytes for an INFO HASH_SIZE value in KiB, clamped to [256 KiB, 2^26 KiB].
 std::uint64_t hash_size_bytes(std::int64_t kib_setting);
 
