@@ -435,7 +435,7 @@ void Protocol::handle_nbest(std::string_view argument) {
   if (count == 0)
     send("ERROR bad PV count");
   else
-    thread_pool().multi_pv = count;
+    thread_pool().set_multi_pv(count);
   think(false);
 }
 

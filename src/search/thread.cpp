@@ -63,10 +63,17 @@ void Thread::prepare_stack() {
 
 void ThreadPool::set_size(std::int64_t count, std::int64_t requested_multi_pv) {
   (void)count;  // the engine searches with one thread whatever is asked
+  // The search thread may still be busy after its answer (the database merge reads multi_pv).
+  wait_until_idle();
   while (!threads_.empty()) threads_.pop_back();
   threads_.push_back(std::make_unique<MainThread>());
   size = threads_.size();
   multi_pv = static_cast<std::uint64_t>(requested_multi_pv);
+}
+
+void ThreadPool::set_multi_pv(std::uint64_t count) {
+  wait_until_idle();
+  multi_pv = count;
 }
 
 void ThreadPool::wait_until_idle() {

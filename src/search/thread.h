@@ -117,6 +117,8 @@ class ThreadPool {
 
   // Rebuilds the pool (one thread whatever the count) and stores multi_pv.
   void set_size(std::int64_t count, std::int64_t multi_pv);
+  // Both wait until the search thread is idle: after its answer it still reads the count.
+  void set_multi_pv(std::uint64_t count);
   // Copies the position and limits into the threads, builds the root moves and wakes the main
   // thread. Waits first for a running search to end.
   void begin_search(const Board& root, const SearchLimits& limits, SearchListener* listener, bool ponder,

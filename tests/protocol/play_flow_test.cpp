@@ -117,7 +117,7 @@ TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
   EXPECT_GE(live.sink.wait_for([](const std::string& l) { return l == "ERROR bad PV count"; }), 0);
   EXPECT_EQ(thread_pool().multi_pv, 3u);
   live.sink.wait_for(is_move_answer, static_cast<std::size_t>(answer) + 1);
-  thread_pool().multi_pv = 1;
+  thread_pool().set_multi_pv(1);
 }
 
 TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {
