@@ -101,6 +101,9 @@ void ThreadPool::begin_search(const Board& root, const SearchLimits& search_limi
   mt->stop_on_ponderhit = false;
   stop = false;
   limits = search_limits;
+  // A table resized mid-game is committed in the background so that a move under the clock does
+  // not wait for it; a search without a clock waits, so the same commands give the same result.
+  if (limits.clockless()) transposition_table().finish_pending();
   for (auto& thread : threads_) {
     thread->board->copy_history_from(root, &thread->eval_offset);
   }

@@ -1,11 +1,17 @@
 #include "tt/transposition_table.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace korvel {
 
 constinit TranspositionTable global_transposition_table;
+
+namespace {
+constexpr auto kPendingPollInterval = std::chrono::milliseconds(1);
+}  // namespace
 
 std::uint32_t cluster_count_for_budget(std::uint64_t budget_bytes) {
   if (budget_bytes == 0) return kDefaultClusterCount;
@@ -65,6 +71,12 @@ void TranspositionTable::adopt_pending() {
   release_active();
   activate(pending_->commit->block(), pending_->cluster_count);
   pending_.reset();
+}
+
+void TranspositionTable::finish_pending() {
+  if (pending_ == nullptr) return;
+  while (!pending_->commit->done()) std::this_thread::sleep_for(kPendingPollInterval);
+  adopt_pending();
 }
 
 void TranspositionTable::release_pending() {
