@@ -226,3 +226,31 @@ TEST(PlayFlow, UsedatabaseOffWritesWhatTheSearchesLearned) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// PONDERING 0 sent while the engine ponders counts from then on: after the ponder hit the
+// engine answers and does not ponder again.
+TEST(PlayFlow, PonderingSwitchedOffDuringAPonderSearchIsObeyedAfterTheHit) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info timeout_turn 300");
+  live.send("info time_left 100000000");
+  live.send("info pondering 1");
+  int answer = live.send_and_answer("turn 7,7");
+  ASSERT_GE(answer, 0);
+  auto [hit_y, hit_x] = pv_move(live.sink.lines(), answer, 1);
+  if (hit_y < 0) GTEST_SKIP() << "the search predicted no reply, so there is nothing to ponder on";
+  live.send("info pondering 0");  // applied at once, the ponder search goes on
+  answer = live.send_and_answer("turn " + std::to_string(hit_y) + "," + std::to_string(hit_x));
+  ASSERT_GE(answer, 0);
+  // A PONDER queued with the answer would be handled before this.
+  live.send("yxshowinfo");
+  live.sink.wait_for(starts_with("MESSAGE INFO MAX_HASH_SIZE"), static_cast<std::size_t>(answer));
+  EXPECT_FALSE(live.protocol.pondering);
+  EXPECT_EQ(live.protocol.board().ply(), 4);
+}
+
+}  // namespace
+}  // namespace korvel
