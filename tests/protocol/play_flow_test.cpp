@@ -245,9 +245,12 @@ TEST(PlayFlow, PonderingSwitchedOffDuringAPonderSearchIsObeyedAfterTheHit) {
   live.send("info pondering 0");  // applied at once, the ponder search goes on
   answer = live.send_and_answer("turn " + std::to_string(hit_y) + "," + std::to_string(hit_x));
   ASSERT_GE(answer, 0);
-  // A PONDER queued with the answer would be handled before this.
-  live.send("yxshowinfo");
-  live.sink.wait_for(starts_with("MESSAGE INFO MAX_HASH_SIZE"), static_cast<std::size_t>(answer));
+  if (pv_move(live.sink.lines(), answer, 1).first < 0) GTEST_SKIP() << "no reply predicted, nothing to ponder on";
+  // A PONDER queued with the answer would be handled before this INFO, which a ponder search
+  // takes without stopping.
+  live.send("info max_depth 7");
+  for (int i = 0; i < 1000 && live.protocol.max_depth != 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(live.protocol.max_depth, 7);
   EXPECT_FALSE(live.protocol.pondering);
   EXPECT_EQ(live.protocol.board().ply(), 4);
 }
