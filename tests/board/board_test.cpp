@@ -12,6 +12,7 @@ namespace korvel {
 namespace {
 
 using testing_support::expect_consistent;
+using testing_support::expect_same_as_rebuild;
 using testing_support::play;
 using testing_support::random_move;
 using testing_support::Snapshot;
@@ -141,6 +142,7 @@ TEST(BoardMakeUndo, RandomGamesRestoreEverything) {
         }
         ASSERT_EQ(snapshot(*b), before) << "move " << i;
         b->make_move(m);
+        expect_same_as_rebuild(*b);
         if (i % 7 == 0 || b->full()) expect_consistent(*b);
         if (::testing::Test::HasFatalFailure()) return;
       }
