@@ -163,3 +163,33 @@ TEST(MainThreadSearch, ASearchWithoutAClockUsesTheTableLastAskedFor) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The clock and the node limit are checked on entry to the main thread's nodes: every
+// min(limit / 1024, 1024) nodes with a node limit, so the search ends just past it, and every
+// 1024 nodes otherwise, where a turn limit of 1 ms ends a depth-limited search at the first check.
+TEST(MainThreadSearch, ClockChecksEndTheSearchAtItsLimits) {
+  auto board = position(15, {{7, 7, 1}, {7, 8, 2}, {8, 8, 1}, {6, 6, 2}});
+  ThreadPool& pool = thread_pool();
+  for (std::int64_t limit : {3000, 40000}) {
+    SearchLimits limits = depth_limits(*board, 0);
+    limits.max_nodes = limit;
+    transposition_table().clear();
+    run_search(*board, limits);
+    const std::uint64_t interval = static_cast<std::uint64_t>(limit) / 1024;
+    EXPECT_GE(pool.total_nodes(), static_cast<std::uint64_t>(limit)) << limit;
+    // A few checks' worth of nodes past the limit (the depth-0 searches are not checked).
+    EXPECT_LT(pool.total_nodes(), static_cast<std::uint64_t>(limit) + 8 * interval + 64) << limit;
+  }
+  SearchLimits turn = depth_limits(*board, 28);
+  turn.turn_time = 1;
+  transposition_table().clear();
+  run_search(*board, turn);
+  EXPECT_LT(pool.total_nodes(), 20000u);  // a depth-28 search would visit millions
+  EXPECT_LT(pool.main()->completed_depth, 28);
+}
+
+}  // namespace
+}  // namespace korvel
