@@ -296,6 +296,8 @@ void Board::copy_history_from(const Board& src, EvalOffsetSource link) {
   if (src.height_ != height_ || src.width_ != width_) init(src.height_, src.width_);
   else reset();
   first_color = src.first_color;
+  // The time budget gives the first moves after the engine learned its colour more time.
+  first_color_ply = src.first_color_ply;
   std::memcpy(states_[0].area, src.current_->area, sizeof states_[0].area);
   for (Move m : src.history()) make_move(m);
   gui_mode = src.gui_mode;

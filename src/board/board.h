@@ -115,6 +115,9 @@ class alignas(64) Board {
   bool full() const { return ply_ == static_cast<std::uint64_t>(height_ * width_); }
   Key key() const { return current_->key; }
   std::uint64_t nodes() const { return nodes_; }
+  // Sets the count back to an earlier reading: trial moves outside the search (the root list's
+  // filter) are no search nodes.
+  void restore_nodes(std::uint64_t count) { nodes_ = count; }
   std::uint32_t stone(Point p) const { return stones_[p]; }  // 0, 0x400 or 0x800
   std::uint16_t class_word(Point p) const { return classes_[p]; }
   int class1(Point p) const { return classes_[p] & 0xff; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 // Large blocks straight from the operating system, for the transposition table. Going around the
 // C++ heap gives page-aligned memory (clusters never straddle a cache line), lets the block sit
@@ -68,9 +69,18 @@ class BackgroundCommit {
 // Gives a block from allocate_large_block back to the system; an empty block is ignored.
 void release_large_block(MemoryBlock block);
 
-// The most memory worth asking for. Linux grants mappings it may not be able to back and kills
-// the process when the pages are touched, so there this is the physical memory. Where allocation
-// failure is reported honestly it is the largest 64-bit value.
+// The most memory worth asking for now: what the system can still hand out without taking it
+// from others. Linux grants mappings it may not be able to back and kills the process when the
+// pages are touched, so there this is the least of the physical memory, the kernel's estimate of
+// available memory and the headroom left under the process's memory cgroup. On Windows it is the
+// available physical memory.
 std::uint64_t memory_request_limit();
+
+// The pieces of the Linux limit, read from the texts of /proc/meminfo and of a cgroup's limit and
+// usage files (v2 memory.max and memory.current, v1 memory.limit_in_bytes and
+// memory.usage_in_bytes). Each gives the largest 64-bit value when its text sets no limit or
+// cannot be read.
+std::uint64_t meminfo_available_bytes(std::string_view meminfo);
+std::uint64_t cgroup_headroom_bytes(std::string_view limit, std::string_view usage);
 
 }  // namespace korvel::platform

@@ -1,6 +1,9 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <string>
 #include <cstring>
 #include <thread>
 
@@ -118,11 +121,79 @@ void release_large_block(MemoryBlock block) {
   if (block.address != nullptr) ::munmap(block.address, block.bytes);
 }
 
+namespace {
+
+constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kBytesPerKiB = 1024;
+constexpr char kMeminfoFile[] = "/proc/meminfo";
+constexpr char kOwnCgroupsFile[] = "/proc/self/cgroup";
+constexpr char kCgroupRoot[] = "/sys/fs/cgroup";
+
+std::string read_text(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) return {};
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The decimal number at the start of `text` (after blanks); false when there is none.
+bool leading_number(std::string_view text, std::uint64_t& value) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end != text.data();
+}
+
+// The least headroom of the memory cgroups the process is in, v2 and v1, looked up both at the
+// path /proc/self/cgroup names and at the root of the mount (where a container sees its own).
+std::uint64_t cgroup_headroom() {
+  std::uint64_t headroom = kNoLimit;
+  auto consider = [&headroom](const std::string& dir, const char* limit_name, const char* usage_name) {
+    const std::string limit = read_text(dir + "/" + limit_name);
+    const std::string usage = read_text(dir + "/" + usage_name);
+    if (!limit.empty() && !usage.empty()) headroom = std::min(headroom, cgroup_headroom_bytes(limit, usage));
+  };
+  const std::string root = kCgroupRoot;
+  consider(root, "memory.max", "memory.current");
+  consider(root + "/memory", "memory.limit_in_bytes", "memory.usage_in_bytes");
+  std::istringstream lines(read_text(kOwnCgroupsFile));
+  for (std::string line; std::getline(lines, line);) {
+    // hierarchy-id:controllers:path; v2 has id 0 and no controllers.
+    const auto first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (path.empty() || path == "/" || path.find("..") != std::string::npos) continue;
+    if (controllers.empty()) consider(root + path, "memory.max", "memory.current");
+    if (controllers == "memory") consider(root + "/memory" + path, "memory.limit_in_bytes", "memory.usage_in_bytes");
+  }
+  return headroom;
+}
+
+}  // namespace
+
+std::uint64_t meminfo_available_bytes(std::string_view meminfo) {
+  constexpr std::string_view kKey = "MemAvailable:";
+  const auto at = meminfo.find(kKey);
+  std::uint64_t kib = 0;
+  if (at == std::string_view::npos || !leading_number(meminfo.substr(at + kKey.size()), kib)) return kNoLimit;
+  return kib > kNoLimit / kBytesPerKiB ? kNoLimit : kib * kBytesPerKiB;
+}
+
+std::uint64_t cgroup_headroom_bytes(std::string_view limit, std::string_view usage) {
+  std::uint64_t max = 0, current = 0;
+  // "max" (v2) or a huge number (v1) means no limit.
+  if (!leading_number(limit, max) || !leading_number(usage, current)) return kNoLimit;
+  return max > current ? max - current : 0;
+}
+
 std::uint64_t memory_request_limit() {
+  std::uint64_t limit = kNoLimit;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+  if (pages > 0 && page_size > 0) limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+  limit = std::min(limit, meminfo_available_bytes(read_text(kMeminfoFile)));
+  return std::min(limit, cgroup_headroom());
 }
 
 }  // namespace korvel::platform

@@ -77,6 +77,11 @@ void release_large_block(MemoryBlock block) {
   if (block.address != nullptr) VirtualFree(block.address, 0, MEM_RELEASE);
 }
 
-std::uint64_t memory_request_limit() { return std::numeric_limits<std::uint64_t>::max(); }
+std::uint64_t memory_request_limit() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return std::numeric_limits<std::uint64_t>::max();
+  return status.ullAvailPhys;
+}
 
 }  // namespace korvel::platform

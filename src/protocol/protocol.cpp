@@ -69,6 +69,14 @@ std::int64_t turn_reserve_ms(std::int64_t timeout_turn, std::int64_t recent_lag_
   return std::min(base + kLagReserveFactor * lag, std::max(base, timeout_turn / kLagReserveMaxShare));
 }
 
+std::int32_t turn_budget_ms(std::int64_t timeout_turn, std::int64_t searches, std::int64_t overhead_ms,
+                            std::int64_t recent_lag_ms) {
+  if (timeout_turn <= 0) return 0;
+  const std::int64_t usable = timeout_turn - turn_reserve_ms(timeout_turn, recent_lag_ms);
+  const std::int64_t share = usable / std::max<std::int64_t>(searches, 1);
+  return saturate_int32(std::max<std::int64_t>(share - overhead_ms, 1));
+}
+
 std::uint64_t hash_size_bytes(std::int64_t kib_setting) {
   // Read as unsigned 32 bits after saturation: a negative setting asks for the largest table.
   std::uint32_t kib = static_cast<std::uint32_t>(saturate_int32(kib_setting));
@@ -357,13 +365,12 @@ void Protocol::apply_info(std::string_view argument) {
     case InfoKey::THREAD_NUM: thread_pool().set_size(ThreadPool::kMaxThreads, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
     case InfoKey::USEDATABASE:
+      // A search that has just answered merges its results right after, reading the setting
+      // then: let it finish first, so they are part of the save below (a running ponder search
+      // is not waited for; it reads the new setting when it ends).
+      if (n <= 0 && !pondering) thread_pool().wait_until_idle();
       use_database = n > 0;
-      if (!use_database && database_ != nullptr) {
-        // A search that has just answered merges its results right after: let it finish, so
-        // they are part of this save (a running ponder search is not waited for).
-        if (!pondering) thread_pool().wait_until_idle();
-        database_->save();
-      }
+      if (!use_database && database_ != nullptr) database_->save();
       break;
     case InfoKey::GAME_TYPE:
     case InfoKey::RULE:
@@ -386,8 +393,7 @@ SearchLimits Protocol::build_search_limits() const {
   limits.time_left = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{time_left} - kTimeSafetyMs, 0));
   limits.time_increment = time_increment;
   limits.max_depth = limits.time_left != 0 ? 0 : max_depth;
-  const std::int64_t reserve = turn_reserve_ms(timeout_turn, thread_pool().main()->answer_lag.recent_max_ms());
-  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{timeout_turn} - reserve, 0));
+  limits.turn_time = turn_budget_ms(timeout_turn, 1, 0, thread_pool().main()->answer_lag.recent_max_ms());
   limits.match_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(timeout_match) >> kMatchTimeUnitShift);
   limits.board_cells = board_height * board_width;
   limits.max_nodes = max_node;
@@ -401,9 +407,7 @@ void Protocol::think(bool ponder) {
   pool.wait_until_idle();
   SearchLimits limits = build_search_limits();
   SearchSettings settings;
-  settings.show_detail = show_detail;
   settings.use_database = use_database;
-  settings.pondering_enabled = pondering_enabled;
   settings.database = database_.get();
   // Set before the search thread wakes: a command arriving the moment think returns must already
   // see the search running.
@@ -461,7 +465,7 @@ void Protocol::handle_nbest(std::string_view argument) {
   if (count == 0)
     send("ERROR bad PV count");
   else
-    thread_pool().multi_pv = count;
+    thread_pool().set_multi_pv(count);
   think(false);
 }
 

@@ -26,6 +26,12 @@ class Database;
 // the machine's load made recent answers (AnswerLag).
 std::int64_t turn_reserve_ms(std::int64_t timeout_turn, std::int64_t recent_lag_ms = 0);
 
+// What one of `searches` searches sharing the turn may use: the limit less the reserve, shared
+// out, less `overhead_ms` each. At least 1 ms whenever a turn limit is set, since a budget of 0
+// means no limit at all; 0 when none is set.
+std::int32_t turn_budget_ms(std::int64_t timeout_turn, std::int64_t searches = 1, std::int64_t overhead_ms = 0,
+                            std::int64_t recent_lag_ms = 0);
+
 // Table size in bytes for an INFO HASH_SIZE value in KiB, clamped to [256 KiB, 2^26 KiB].
 std::uint64_t hash_size_bytes(std::int64_t kib_setting);
 
@@ -84,6 +90,9 @@ class Protocol final : public SearchListener {
   bool is_pondering() const override;
   void end_pondering() override;
   void end_searching() override;
+  bool show_detail_on() const override { return show_detail; }
+  bool pondering_on() const override { return pondering_enabled; }
+  Database* database_in_use() const override { return use_database ? database_.get() : nullptr; }
 
   // Time (monotonic ms) at which the line being handled was read from the input.
   std::int64_t line_time_ms() const { return line_time_ms_; }
@@ -98,12 +107,13 @@ class Protocol final : public SearchListener {
   std::int64_t max_node = 0;
   std::int32_t board_height = 20;
   std::int32_t board_width = 20;
-  bool pondering_enabled = false;
+  // Read by the search thread while it runs (hence atomic), written by INFO.
+  std::atomic<bool> pondering_enabled{false};
   std::atomic<bool> searching{false};
   std::atomic<bool> pondering{false};
   std::atomic<bool> ponder_allowed{true};
-  bool show_detail = false;
-  bool use_database = false;
+  std::atomic<bool> show_detail{false};
+  std::atomic<bool> use_database{false};
   std::uint32_t ponder_move = 0;
   std::string database_path;
   std::int32_t swap2_step = 0;

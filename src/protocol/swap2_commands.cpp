@@ -93,8 +93,8 @@ SequenceResult Protocol::decide_opening(int searches) {
 
   SearchLimits limits;
   // The turn is shared by all the searches of the sequence, after the usual reserve.
-  const std::int64_t usable = std::int64_t{timeout_turn} - turn_reserve_ms(timeout_turn, thread_pool().main()->answer_lag.recent_max_ms());
-  limits.turn_time = static_cast<std::int32_t>(std::max<std::int64_t>(usable / (searches + 1) - kSearchOverheadMs, 0));
+  limits.turn_time = turn_budget_ms(timeout_turn, searches + 1, kSearchOverheadMs,
+                                    thread_pool().main()->answer_lag.recent_max_ms());
   limits.time_left = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{time_left} - kSearchOverheadMs, 0));
   limits.board_cells = board->height() * board->width();
   limits.start_time = platform::now_ms();

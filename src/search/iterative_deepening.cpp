@@ -24,6 +24,7 @@ void Thread::search() {
     transposition_table().new_search();
     main->failed_low = false;
     main->best_move_changes = 0;
+    main->decision = {};
   }
 
   ThreadPool& pool = thread_pool();
@@ -44,7 +45,9 @@ void Thread::search() {
     Value best = 0;
     int depth = root_depth;
     AspirationWindow window;
-    for (pv_index = 0; pv_index < lines && !pool.stop; ++pv_index) {
+    // After a stop every remaining variation still gets its (at once abandoned) search and its
+    // sort, so the final order and report cover all of them alike.
+    for (pv_index = 0; pv_index < lines; ++pv_index) {
       window = AspirationWindow::start(root_depth, root_moves[pv_index].previous_score);
       if (root_depth >= AspirationWindow::kFirstNarrowDepth)
         eval_offset = eval_offset_for(root_depth, root_moves[pv_index].previous_score);
@@ -69,7 +72,6 @@ void Thread::search() {
         }
       }
       std::stable_sort(root_moves.begin(), root_moves.begin() + static_cast<std::ptrdiff_t>(pv_index) + 1);
-      if (pool.stop) break;
     }
     if (!pool.stop) completed_depth = depth;
     if (main) main->iteration_done(best, depth, window.alpha, window.beta);

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "database/database.h"
 #include "protocol/search_report.h"
+#include "search/root_moves.h"
 #include "search/search.h"
 #include "search/search_records.h"
 #include "search/thread.h"
@@ -67,20 +68,21 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
   ThreadPool& pool = thread_pool();
   const SearchLimits& limits = pool.limits;
   const Move best_move = root_moves[0].pv[0];
-  if (best_move != last_best_move_) last_best_move_depth_ = depth;
+  if (best_move != decision.last_best_move) decision.last_best_move_depth = depth;
   if (limits.win_limit != 0 && best >= VALUE_PROVEN && 2 * limits.win_limit >= VALUE_MATE - best) pool.stop = true;
   if (std::abs(best) >= VALUE_PROVEN && root_depth > sel_depth + kProofMargin && !ponder) pool.stop = true;
 
   if ((time_managed() || root_moves.size() == 1) && !pool.stop && !stop_on_ponderhit) {
     const int falling = std::clamp(kFallingFailedLow * failed_low + kFallingPerPoint * (previous_score - best) + kFallingBase,
                                    kFallingMin, kFallingMax);
-    double reduction = completed_depth > 4 * last_best_move_depth_   ? kStableReduction * kStableReduction
-                       : completed_depth > 3 * last_best_move_depth_ ? kStableReduction
-                                                                      : 1.0;
-    if (completed_depth > 5 * last_best_move_depth_) reduction *= kStableReduction;
+    const int stable_since = decision.last_best_move_depth;
+    double reduction = completed_depth > 4 * stable_since   ? kStableReduction * kStableReduction
+                       : completed_depth > 3 * stable_since ? kStableReduction
+                                                            : 1.0;
+    if (completed_depth > 5 * stable_since) reduction *= kStableReduction;
+    decision.limit_ms = time.optimum * kTimeScale * (best_move_changes + 1) * falling / reduction;
     const double elapsed = static_cast<double>(platform::now_ms() - time.start_time);
-    if (root_moves.size() == 1 ||
-        elapsed > time.optimum * kTimeScale * (best_move_changes + 1) * falling / reduction) {
+    if (root_moves.size() == 1 || elapsed > decision.limit_ms) {
       if (ponder)
         stop_on_ponderhit = true;
       else
@@ -88,14 +90,14 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
     }
   }
 
-  if (listener != nullptr && !listener->is_pondering() && board->gui_mode == 1 && settings.show_detail) {
+  if (listener != nullptr && !listener->is_pondering() && board->gui_mode == 1 && listener->show_detail_on()) {
     send_report(root_depth, alpha, beta);
     listener->send_line("MESSAGE REALTIME REFRESH");
     const Move m = root_moves[0].pv[0];
     listener->send_line("MESSAGE REALTIME BEST " + std::to_string(point_y(move_square(m))) + "," +
                         std::to_string(point_x(move_square(m))));
   }
-  last_best_move_ = best_move;
+  decision.last_best_move = best_move;
 }
 
 void MainThread::send_report(int depth, Value alpha, Value beta) {
@@ -141,7 +143,9 @@ void MainThread::search() {
 
   const bool searched = !root_moves.empty();
   if (!searched) {
-    root_moves.emplace_back(0);
+    // The manager plays whatever we answer for us: it must be an empty square, or our board and
+    // the manager's would no longer agree.
+    root_moves.emplace_back(fallback_move(*board, limits.blocked));
   } else {
     Thread::search();
   }
@@ -164,7 +168,7 @@ void MainThread::search() {
   } else {
     answer_move(searched);
   }
-  if (Database* database = settings.database_in_use(); database != nullptr && searched) {
+  if (Database* database = listener->database_in_use(); database != nullptr && searched) {
     for (DbRecord& record : collect_search_records(*board, root_depth, -VALUE_INFINITE, VALUE_INFINITE, root_moves,
                                                    pv_index, pool.multi_pv))
       database->merge(std::move(record));
@@ -175,10 +179,10 @@ void MainThread::answer_move(bool searched) {
   send_report(root_depth, -VALUE_INFINITE, VALUE_INFINITE);
   const Move m = board->best_move;
   const int y = point_y(move_square(m)), x = point_x(move_square(m));
-  // Nothing searched (a five on the board, a full board, every move blocked): the answer names
-  // square 0, but no stone is placed for it.
-  if (searched) listener->place_own_move(y, x);
-  if (searched && settings.pondering_enabled && root_moves[0].pv.size() > 1) {
+  // Only a full board leaves no move to answer with: the answer then names square 0 and no stone
+  // is placed.
+  if (move_color(m) != kEmpty) listener->place_own_move(y, x);
+  if (searched && listener->pondering_on() && root_moves[0].pv.size() > 1) {
     const Point reply = move_square(root_moves[0].pv[1]);
     listener->push_command("ponder " + std::to_string(point_y(reply)) + "," + std::to_string(point_x(reply)));
   }

@@ -43,6 +43,9 @@ std::vector<Move> generate_root_candidates(const Board& board) {
 }
 
 std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits, const SearchSettings& settings) {
+  // The filter's makes and the win check's forced replies are no part of the search: node
+  // reports and the node limit count the search alone.
+  const std::uint64_t nodes_before = board.nodes();
   std::vector<RootMove> moves;
   for (Move m : generate_root_candidates(board)) {
     const Point p = move_square(m);
@@ -54,6 +57,7 @@ std::vector<RootMove> build_root_moves(Board& board, const SearchLimits& limits,
     moves.emplace_back(m);
   }
   if (!moves.empty() && board.win_check() == 0) filter_root_moves(board, moves, settings);
+  board.restore_nodes(nodes_before);
   return moves;
 }
 
@@ -91,6 +95,20 @@ void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchS
   for (std::size_t i = 0; i < moves.size(); ++i)
     if (scores[i] >= best && !moves[i].duplicate) kept.push_back(std::move(moves[i]));
   moves = std::move(kept);
+}
+
+Move fallback_move(const Board& board, const std::vector<std::uint32_t>& blocked) {
+  Move first_empty = 0;
+  for (int y = 0; y < board.height(); ++y) {
+    for (int x = 0; x < board.width(); ++x) {
+      const Point p = make_point(x, y);
+      if (board.stone(p) != 0) continue;
+      const Move m = move_of(p, board.color_to_move());
+      if (std::find(blocked.begin(), blocked.end(), p) == blocked.end()) return m;
+      if (first_empty == 0) first_empty = m;
+    }
+  }
+  return first_empty;
 }
 
 bool RootMove::extract_ponder(Board& board) {

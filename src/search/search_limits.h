@@ -21,6 +21,13 @@ struct SearchLimits {
   std::int32_t win_limit = 0;
   std::int32_t infinite = 0;
   std::int64_t start_time = 0;  // monotonic ms
+
+  // Only a depth or node limit (or the stop) ends the search: no clock runs against it, and its
+  // result must not depend on how fast the machine happens to be.
+  bool clockless() const {
+    const bool limited = max_depth != 0 || max_nodes != 0 || infinite != 0 || win_limit != 0;
+    return limited && move_time == 0 && turn_time == 0;
+  }
 };
 
 }  // namespace korvel

@@ -18,14 +18,17 @@ class SearchListener {
   virtual bool is_pondering() const = 0;
   virtual void end_pondering() = 0;
   virtual void end_searching() = 0;
+  // Settings read at the moment they matter, not when the search began: the manager may switch
+  // them while a ponder search runs, and the answer after a ponder hit must obey the new value.
+  virtual bool show_detail_on() const = 0;
+  virtual bool pondering_on() const = 0;
+  // The open position database when USEDATABASE is on, else null.
+  virtual Database* database_in_use() const = 0;
 };
 
-// Front-end settings a search reads, copied when it starts so that INFO commands arriving during
-// a ponder search cannot change them under it.
+// Front-end settings the root list reads when a search is started.
 struct SearchSettings {
-  bool show_detail = false;
   bool use_database = false;
-  bool pondering_enabled = false;
   // The open position database, or null. It stays open until the search has ended: the front-end
   // waits for the search thread before it replaces or closes it.
   Database* database = nullptr;

@@ -68,10 +68,17 @@ void Thread::prepare_stack() {
 
 void ThreadPool::set_size(std::int64_t count, std::int64_t requested_multi_pv) {
   (void)count;  // the engine searches with one thread whatever is asked
+  // The search thread may still be busy after its answer (the database merge reads multi_pv).
+  wait_until_idle();
   while (!threads_.empty()) threads_.pop_back();
   threads_.push_back(std::make_unique<MainThread>());
   size = threads_.size();
   multi_pv = static_cast<std::uint64_t>(requested_multi_pv);
+}
+
+void ThreadPool::set_multi_pv(std::uint64_t count) {
+  wait_until_idle();
+  multi_pv = count;
 }
 
 void ThreadPool::wait_until_idle() {
@@ -99,11 +106,13 @@ void ThreadPool::begin_search(const Board& root, const SearchLimits& search_limi
   mt->wait_until_idle();
   mt->calls = kClockCheckInterval;
   mt->listener = listener;
-  mt->settings = settings;
   mt->ponder = ponder;
   mt->stop_on_ponderhit = false;
   stop = false;
   limits = search_limits;
+  // A table resized mid-game is committed in the background so that a move under the clock does
+  // not wait for it; a search without a clock waits, so the same commands give the same result.
+  if (limits.clockless()) transposition_table().finish_pending();
   for (auto& thread : threads_) {
     thread->board->copy_history_from(root, &thread->eval_offset);
   }

@@ -93,12 +93,21 @@ class MainThread final : public Thread {
   Value previous_score = RootMove::kNoScore;
   ScoreMood mood;
   SearchListener* listener = nullptr;  // null for silent searches
-  SearchSettings settings;
   std::int32_t calls = 0;
   std::atomic<bool> ponder{false};
   std::atomic<bool> stop_on_ponderhit{false};
   TimeManager time;
   AnswerLag answer_lag;  // read by the protocol for the next turn's reserve
+
+  // The time decision at the end of the last iteration. Each search starts from a blank one:
+  // a best move remembered from an earlier search would make the new one look more stable, or
+  // less, than it is.
+  struct TimeDecision {
+    Move last_best_move = 0;      // first move of root move 0 after the last iteration
+    int last_best_move_depth = 0;  // iteration depth at which that move became the best
+    double limit_ms = 0;           // elapsed time beyond which that iteration ends the search
+  };
+  TimeDecision decision;
 
   void iteration_done(Value best, int depth, Value alpha, Value beta) override;
 
@@ -111,8 +120,6 @@ class MainThread final : public Thread {
   // After an answer to a search with a clock: how late the load made it.
   void record_answer_lag(std::int64_t written_ms);
 
-  Move last_best_move_ = 0;
-  int last_best_move_depth_ = 0;
   std::int64_t woke_ms_ = 0;     // when the search thread began this search
   std::int64_t stopped_ms_ = 0;  // when it stopped searching
   bool began_pondering_ = false;
@@ -124,6 +131,8 @@ class ThreadPool {
 
   // Rebuilds the pool (one thread whatever the count) and stores multi_pv.
   void set_size(std::int64_t count, std::int64_t multi_pv);
+  // Both wait until the search thread is idle: after its answer it still reads the count.
+  void set_multi_pv(std::uint64_t count);
   // Copies the position and limits into the threads, builds the root moves and wakes the main
   // thread. Waits first for a running search to end.
   void begin_search(const Board& root, const SearchLimits& limits, SearchListener* listener, bool ponder,

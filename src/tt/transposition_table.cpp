@@ -1,11 +1,17 @@
 #include "tt/transposition_table.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace korvel {
 
 constinit TranspositionTable global_transposition_table;
+
+namespace {
+constexpr auto kPendingPollInterval = std::chrono::milliseconds(1);
+}  // namespace
 
 std::uint32_t cluster_count_for_budget(std::uint64_t budget_bytes) {
   if (budget_bytes == 0) return kDefaultClusterCount;
@@ -25,9 +31,13 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commi
   release_pending();
   if (wanted == cluster_count_) return {table_bytes(), false};
 
-  // A size beyond what the machine can hold is cut down before anything is touched, and a size
-  // the system then refuses is halved until it is granted.
-  std::uint32_t count = std::min(wanted, cluster_count_within(platform::memory_request_limit()));
+  // A size beyond what the machine can spare is cut down before anything is touched, and a size
+  // the system then refuses is halved until it is granted. What can be spared is what is
+  // available now: in the background the old table is held until the new one is ready, so both
+  // must fit; committed now, the old table goes first and its memory counts as available.
+  std::uint64_t available = platform::memory_request_limit();
+  if (commit == Commit::NOW) available += std::min(table_bytes(), UINT64_MAX - available);
+  std::uint32_t count = std::min(wanted, cluster_count_within(available));
   if (count == cluster_count_) return {table_bytes(), true};
 
   // The old table goes first when the new one must be committed now; in the background the old
@@ -65,6 +75,12 @@ void TranspositionTable::adopt_pending() {
   release_active();
   activate(pending_->commit->block(), pending_->cluster_count);
   pending_.reset();
+}
+
+void TranspositionTable::finish_pending() {
+  if (pending_ == nullptr) return;
+  while (!pending_->commit->done()) std::this_thread::sleep_for(kPendingPollInterval);
+  adopt_pending();
 }
 
 void TranspositionTable::release_pending() {

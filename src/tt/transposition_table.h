@@ -117,6 +117,9 @@ class TranspositionTable {
 
   // Makes a table committed in the background the active one, once its commit has finished.
   void adopt_pending();
+  // Waits for a table being committed in the background and makes it the active one, so that a
+  // search that has no clock to protect always runs with the size last asked for.
+  void finish_pending();
 
   // Returns the key's entry with found = true, or with found = false the slot a store must use:
   // an empty one, else the one whose depth8 + generation is lower (slot 0 on a tie).

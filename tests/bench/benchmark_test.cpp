@@ -11,7 +11,7 @@ namespace {
 
 // Total nodes of BENCH (depth 16, one thread, default hash). The search's signature: a change that
 // moves it on purpose updates it here in the same commit and says why.
-constexpr std::uint64_t kBenchSignature = 9653459;
+constexpr std::uint64_t kBenchSignature = 9650385;
 
 TEST(Benchmark, ReportShapeAndSignature) {
   auto run = testing::run_engine_process("", "bench", {}, 300);

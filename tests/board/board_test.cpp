@@ -12,6 +12,7 @@ namespace korvel {
 namespace {
 
 using testing_support::expect_consistent;
+using testing_support::expect_same_as_rebuild;
 using testing_support::play;
 using testing_support::random_move;
 using testing_support::Snapshot;
@@ -92,13 +93,16 @@ TEST(BoardKeys, StonesNullMovesAndRebuilds) {
   EXPECT_EQ(copy->state().eval, 0);
   EXPECT_EQ(copy->link(), &offset);
   b->make_move(move_of(make_point(4, 4), kColor2));
+  b->first_color_ply = 3;  // the ply at which the engine learned its colour
   copy->copy_history_from(*b, nullptr);
   EXPECT_EQ(copy->key(), b->key());
+  EXPECT_EQ(copy->first_color_ply, 3u);
   // A different size is taken over from the source.
   auto small = Board::create(6, 9);
   small->copy_history_from(*b, nullptr);
   EXPECT_EQ(small->width(), 15);
   EXPECT_EQ(small->key(), b->key());
+  EXPECT_EQ(small->first_color_ply, 3u);
 }
 
 // The heart of the board: every make is undone exactly, on every board size, through random
@@ -138,6 +142,7 @@ TEST(BoardMakeUndo, RandomGamesRestoreEverything) {
         }
         ASSERT_EQ(snapshot(*b), before) << "move " << i;
         b->make_move(m);
+        expect_same_as_rebuild(*b);
         if (i % 7 == 0 || b->full()) expect_consistent(*b);
         if (::testing::Test::HasFatalFailure()) return;
       }

@@ -10,6 +10,7 @@
 
 #include "board/board.h"
 #include "board/class_table.h"
+#include "board/zobrist.h"
 
 namespace korvel::testing_support {
 
@@ -119,6 +120,34 @@ inline void expect_consistent(const Board& b) {
   auto flag = [](const std::uint16_t* n) { return (n[4] | n[5] | n[7] | n[8] | n[9]) != 0; };
   ASSERT_EQ(st.threat1 != 0, flag(count1));
   ASSERT_EQ(st.threat2 != 0, flag(count2));
+}
+
+// The key, area and incremental evaluation against a rebuild: the key and the area straight from
+// the stones (every square within two in both axes and the squares three away along the eight
+// line directions of a stone), the evaluation by replaying the history on a fresh board (a
+// stone's value depends on the stones placed before it).
+inline void expect_same_as_rebuild(const Board& b) {
+  Key key = 0;
+  std::uint32_t area[kAreaRows] = {};
+  for (int y = 0; y < b.height(); ++y) {
+    for (int x = 0; x < b.width(); ++x) {
+      const Point p = make_point(x, y);
+      if (b.stone(p) == 0) continue;
+      key ^= zobrist[(p | b.stone(p)) & 0x7ff];
+      for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+          const int ay = dy < 0 ? -dy : dy, ax = dx < 0 ? -dx : dx;
+          const bool near = std::max(ay, ax) <= 2 || dy == 0 || dx == 0 || ay == ax;
+          if ((dy != 0 || dx != 0) && near) area[y + dy + kAreaOffset] |= 1u << (x + dx + kAreaOffset);
+        }
+      }
+    }
+  }
+  ASSERT_EQ(b.key(), key);
+  for (int row = 0; row < kAreaRows; ++row) ASSERT_EQ(b.state().area[row], area[row]) << "area row " << row;
+  auto replay = Board::create(b.height(), b.width());
+  for (Move m : b.history()) replay->make_move(m);
+  ASSERT_EQ(b.state().eval, replay->state().eval);
 }
 
 // A random empty square, preferring the neighbourhood of stones so that shapes form.

@@ -60,14 +60,17 @@ TEST(Evaluation, SideToMoveWeighsThreatsMore) {
   EXPECT_GT(x_to_move + o_to_move, 0);  // X's threes count more when X is to move
 }
 
-TEST(Evaluation, ThreadOffsetIsSubtractedForColourOne) {
-  auto src = Board::create(15, 15);
-  setup(*src, {"", "", "", "", "", "", "", ".......XO"}, kColor1);
-  auto b = Board::create(15, 15);
-  const std::int32_t offset = 800;
-  b->copy_history_from(*src, &offset);
-  EXPECT_EQ(b->state().eval, 0);
-  EXPECT_EQ(b->evaluate(), -800 * 4 / 32);
+TEST(Evaluation, ThreadOffsetIsSubtractedFromColourOnesView) {
+  // The offset lowers colour 1's score, so it raises colour 2's when colour 2 is to move.
+  for (Color to_move : {kColor1, kColor2}) {
+    auto src = Board::create(15, 15);
+    setup(*src, {"", "", "", "", "", "", "", ".......XO"}, to_move);
+    auto b = Board::create(15, 15);
+    const std::int32_t offset = 800;
+    b->copy_history_from(*src, &offset);
+    EXPECT_EQ(b->state().eval, 0);
+    EXPECT_EQ(b->evaluate(), to_move == kColor1 ? -800 * 4 / 32 : 800 * 4 / 32) << int{to_move};
+  }
 }
 
 TEST(Evaluation, WinsComeFirst) {

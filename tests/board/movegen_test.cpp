@@ -154,3 +154,30 @@ TEST(MoveGen, RandomPositionsStayOnEmptySquaresWithinBounds) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Their double three is answered only by a side without a four of its own to play first: with
+// the threat flag set, stage 8 stays silent and the generator gives nothing.
+TEST(MoveGen, DoubleThreeStageNeedsUsWithoutAThreat) {
+  auto b = Board::create(7, 7);
+  const int stones[][2] = {{2, 4}, {2, 2}, {5, 2}, {4, 4}, {4, 6}, {4, 0}, {4, 5}, {0, 4}, {3, 5}, {3, 6}, {3, 3}};
+  Color c = kColor1;
+  for (const auto& [y, x] : stones) {
+    b->make_move(move_of(make_point(x, y), c));
+    c = c == kColor1 ? kColor2 : kColor1;
+  }
+  ASSERT_EQ(b->color_to_move(), kColor2);
+  ASSERT_GT(b->state().class_count1[CLASS_DOUBLE_THREE], 0);  // their double three
+  ASSERT_NE(b->state().threat2, 0);                            // and our own threat
+  for (int cls = CLASS_FOUR_THREE; cls <= CLASS_FIVE; ++cls) {  // no earlier stage applies
+    ASSERT_EQ(b->state().class_count1[cls], 0) << cls;
+    ASSERT_EQ(b->state().class_count2[cls], 0) << cls;
+  }
+  ASSERT_EQ(b->state().class_count2[CLASS_DOUBLE_THREE], 0);
+  EXPECT_TRUE(run(generate_threat_moves, *b).empty());
+}
+
+}  // namespace
+}  // namespace korvel

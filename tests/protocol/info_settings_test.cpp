@@ -104,6 +104,19 @@ TEST(AnswerLag, TheLargestOfTheLastAnswersCounts) {
   EXPECT_EQ(lag.recent_max_ms(), 2);  // the load has passed: the old lag no longer counts
 }
 
+TEST(TurnBudget, NeverZeroWhileATurnLimitIsSet) {
+  struct Case {
+    std::int64_t timeout_turn, searches, overhead, budget;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0},        {-7, 1, 0, 0},       {1, 1, 0, 1},        {20, 1, 0, 1},       {30, 1, 0, 1},
+      {31, 1, 0, 1},       {40, 1, 0, 9},       {1000, 1, 0, 939},   {10000, 1, 0, 9750}, {1000, 4, 20, 214},
+      {100, 4, 20, 1},     {2147483647, 1, 0, 2147483397},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(turn_budget_ms(c.timeout_turn, c.searches, c.overhead), c.budget) << c.timeout_turn << " " << c.searches;
+}
+
 TEST(HashSize, SettingsClampToTheEngineLimits) {
   const std::pair<std::int64_t, std::uint64_t> cases[] = {
       {100, 262144},          {256, 262144},          {1024, 1048576},
@@ -119,7 +132,7 @@ TEST_F(InfoFixture, SearchLimitsFromSettings) {
   protocol.dispatch("info max_depth 10");
   protocol.dispatch("info timeout_match 5000");
   SearchLimits limits = protocol.build_search_limits();
-  EXPECT_EQ(limits.turn_time, 0);  // all of it is the reserve
+  EXPECT_EQ(limits.turn_time, 1);  // all of it is the reserve, yet a limit stays a limit
   EXPECT_EQ(limits.time_left, 0);
   EXPECT_EQ(limits.max_depth, 10);
   EXPECT_EQ(limits.match_time, 4);  // 5000 >> 10

@@ -101,7 +101,7 @@ TEST(PlayFlow, OneForcedReplyIsPlayedAfterOneIteration) {
   EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 2-")) << live.sink.lines()[answer - 1];
 }
 
-TEST(PlayFlow, NothingToSearchAnswersSquareZeroWithoutPlacingIt) {
+TEST(PlayFlow, NothingToSearchAnswersAnEmptySquareAndPlacesIt) {
   LiveProtocol live;
   live.send("start 15");
   live.send("yxboard");
@@ -110,8 +110,9 @@ TEST(PlayFlow, NothingToSearchAnswersSquareZeroWithoutPlacingIt) {
   const int answer = live.send_and_answer("yxnbest 1");
   ASSERT_GE(answer, 0);
   EXPECT_EQ(live.sink.lines()[answer], "0,0");
-  EXPECT_EQ(live.protocol.board().stone(0), 0u);
-  EXPECT_EQ(live.protocol.board().ply(), 7);
+  // The manager plays the answer for us: our board must hold it too.
+  EXPECT_EQ(live.protocol.board().stone(0), kColorBits1);
+  EXPECT_EQ(live.protocol.board().ply(), 8);
 }
 
 TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
@@ -134,7 +135,7 @@ TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
   EXPECT_GE(live.sink.wait_for([](const std::string& l) { return l == "ERROR bad PV count"; }), 0);
   EXPECT_EQ(thread_pool().multi_pv, 3u);
   live.sink.wait_for(is_move_answer, static_cast<std::size_t>(answer) + 1);
-  thread_pool().multi_pv = 1;
+  thread_pool().set_multi_pv(1);
 }
 
 TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {
@@ -194,8 +195,18 @@ TEST(PlayFlow, BlockedPointsAreNeverPlayed) {
   live.send("done");
   int answer = live.send_and_answer("begin");  // the centre is the only move and it is blocked
   ASSERT_GE(answer, 0);
-  EXPECT_EQ(live.sink.lines()[answer], "0,0");
-  EXPECT_EQ(live.protocol.board().ply(), 0);
+  EXPECT_EQ(live.sink.lines()[answer], "0,0");  // an empty square, placed like any answer
+  EXPECT_EQ(live.protocol.board().ply(), 1);
+  EXPECT_EQ(live.protocol.board().stone(0), kColorBits1);
+
+  live.send("restart");
+  live.send("yxblock");
+  live.send("0,0");
+  live.send("done");
+  answer = live.send_and_answer("begin");  // not a blocked square while another is empty
+  ASSERT_GE(answer, 0);
+  EXPECT_EQ(live.sink.lines()[answer], "0,1");
+  EXPECT_EQ(live.protocol.board().stone(make_point(1, 0)), kColorBits1);
 
   live.send("yxblockreset");
   live.send("restart");
@@ -229,6 +240,37 @@ TEST(PlayFlow, UsedatabaseOffWritesWhatTheSearchesLearned) {
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_GT(std::filesystem::file_size(path), 4u);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// PONDERING 0 sent while the engine ponders counts from then on: after the ponder hit the
+// engine answers and does not ponder again.
+TEST(PlayFlow, PonderingSwitchedOffDuringAPonderSearchIsObeyedAfterTheHit) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info timeout_turn 300");
+  live.send("info time_left 100000000");
+  live.send("info pondering 1");
+  int answer = live.send_and_answer("turn 7,7");
+  ASSERT_GE(answer, 0);
+  auto [hit_y, hit_x] = pv_move(live.sink.lines(), answer, 1);
+  if (hit_y < 0) GTEST_SKIP() << "the search predicted no reply, so there is nothing to ponder on";
+  live.send("info pondering 0");  // applied at once, the ponder search goes on
+  answer = live.send_and_answer("turn " + std::to_string(hit_y) + "," + std::to_string(hit_x));
+  ASSERT_GE(answer, 0);
+  if (pv_move(live.sink.lines(), answer, 1).first < 0) GTEST_SKIP() << "no reply predicted, nothing to ponder on";
+  // A PONDER queued with the answer would be handled before this INFO, which a ponder search
+  // takes without stopping.
+  live.send("info max_depth 7");
+  for (int i = 0; i < 1000 && live.protocol.max_depth != 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(live.protocol.max_depth, 7);
+  EXPECT_FALSE(live.protocol.pondering);
+  EXPECT_EQ(live.protocol.board().ply(), 4);
 }
 
 }  // namespace

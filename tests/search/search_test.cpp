@@ -130,3 +130,41 @@ TEST(RootMoves, AFiveOnTheBoardLeavesNothingToSearch) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+std::unique_ptr<Board> played(int size, std::initializer_list<std::pair<int, int>> moves) {
+  auto board = Board::create(size, size);
+  for (const auto& [y, x] : moves) board->make_move(move_of(make_point(x, y), board->color_to_move()));
+  return board;
+}
+
+// A root move proven to win leaves only the moves as good as it: here the one winning move.
+TEST(RootMoves, AProvenWinRemovesTheOtherMoves) {
+  auto board = played(7, {{3, 3}, {4, 4}, {3, 4}, {1, 2}, {4, 5}, {1, 3}, {2, 4}, {5, 3}, {1, 5},
+                          {4, 3}, {2, 3}, {0, 2}, {0, 1}, {2, 5}, {2, 1}, {3, 5}, {3, 2}, {4, 2}});
+  ASSERT_EQ(board->win_check(), 0);
+  ASSERT_GT(generate_root_candidates(*board).size(), 1u);
+  const auto moves = build_root_moves(*board, SearchLimits{}, SearchSettings{});
+  ASSERT_EQ(moves.size(), 1u);
+  board->make_move(moves[0].pv[0]);
+  EXPECT_LT(board->win_check(), 0);  // the opponent is lost after it
+}
+
+// When every root move loses, none is dropped: the search picks the longest resistance.
+TEST(RootMoves, AllLosingMovesAreKept) {
+  auto board = played(9, {{4, 4}, {3, 5}, {5, 4}, {2, 3}, {3, 3}, {5, 2}, {5, 0}, {4, 1}, {6, 4}, {1, 7},
+                          {4, 2}, {4, 3}, {5, 6}, {7, 2}, {4, 7}, {1, 5}, {3, 2}, {3, 0}, {6, 6}});
+  ASSERT_EQ(board->win_check(), 0);
+  const auto candidates = generate_root_candidates(*board);
+  for (Move m : candidates) {
+    board->make_move(m);
+    ASSERT_GT(board->win_check(), 0);  // the opponent wins after each
+    board->undo_move(m);
+  }
+  EXPECT_EQ(build_root_moves(*board, SearchLimits{}, SearchSettings{}).size(), candidates.size());
+}
+
+}  // namespace
+}  // namespace korvel
