@@ -87,6 +87,9 @@ Protocol::~Protocol() {
   // written back to its file as it is destroyed.
   thread_pool().stop = true;
   thread_pool().wait_until_idle();
+  // Saved here rather than by the database's destructor so that a failure is still reported; a
+  // manager expects exit status 0 all the same.
+  if (database_ != nullptr) save_database();
   database_.reset();
 }
 
@@ -353,7 +356,7 @@ void Protocol::apply_info(std::string_view argument) {
         // A search that has just answered merges its results right after: let it finish, so
         // they are part of this save (a running ponder search is not waited for).
         if (!pondering) thread_pool().wait_until_idle();
-        database_->save();
+        save_database();
       }
       break;
     case InfoKey::GAME_TYPE:
@@ -529,9 +532,19 @@ void Protocol::set_database(const std::string& path) {
   thread_pool().wait_until_idle();
   database_path = path;
   auto fresh = std::make_unique<Database>(path);
-  database_.reset();  // saves what the old one learned
+  if (database_ != nullptr) save_database();  // what the old one learned
   database_ = std::move(fresh);
   database_->load();
+  send_database_reports();
+}
+
+void Protocol::save_database() {
+  database_->save();
+  send_database_reports();
+}
+
+void Protocol::send_database_reports() {
+  for (const std::string& line : database_->take_reports()) send(line);
 }
 
 void Protocol::push_command(std::string_view text) { push_input(text); }
