@@ -13,7 +13,7 @@ constexpr std::uint32_t kAddedFlag = 0x8000'0000u;
 constexpr std::uint32_t kOffsetMask = ~kAddedFlag;
 constexpr int kBitsPerByte = 8;
 constexpr std::size_t kHeadKeyBytes = 6;
-constexpr std::size_t kTailKeyBytes = 4;
+constexpr std::size_t kTailKeyBytes = 8;
 constexpr std::size_t kPrefixKeyBytes = kHeadKeyBytes + kTailKeyBytes;
 constexpr int kHeadLengthShift = 48;
 
@@ -76,7 +76,7 @@ RecordStore::Entry RecordStore::entry_for(std::span<const std::uint8_t> key, std
   entry.head = static_cast<std::uint64_t>(key.size()) << kHeadLengthShift;
   for (std::size_t i = 0; i < kHeadKeyBytes; ++i) entry.head |= byte(i) << (kBitsPerByte * (kHeadKeyBytes - 1 - i));
   for (std::size_t i = 0; i < kTailKeyBytes; ++i)
-    entry.tail |= static_cast<std::uint32_t>(byte(kHeadKeyBytes + i) << (kBitsPerByte * (kTailKeyBytes - 1 - i)));
+    entry.tail |= byte(kHeadKeyBytes + i) << (kBitsPerByte * (kTailKeyBytes - 1 - i));
   entry.where = where;
   return entry;
 }
@@ -98,8 +98,8 @@ int RecordStore::order(const Entry& a, const Entry& b, const std::span<const std
   return std::memcmp(ka.data() + kPrefixKeyBytes, kb.data() + kPrefixKeyBytes, length - kPrefixKeyBytes);
 }
 
-std::size_t RecordStore::lower_bound(const Index& index, const Entry& probe, std::span<const std::uint8_t> key) const {
-  std::size_t low = 0, high = index.size();
+std::size_t RecordStore::lower_bound(const Index& index, const Entry& probe, std::span<const std::uint8_t> key,
+                                     std::size_t low, std::size_t high) const {
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
     if (order(index[middle], probe, &key) < 0) {
@@ -109,6 +109,24 @@ std::size_t RecordStore::lower_bound(const Index& index, const Entry& probe, std
     }
   }
   return low;
+}
+
+std::size_t RecordStore::lower_bound_main(const Entry& probe, std::span<const std::uint8_t> key) const {
+  // Entries before a fence with a smaller prefix are all before the probe; entries from a fence
+  // with a larger prefix on are all after it.
+  const Fence prefix{probe.head, probe.tail};
+  const auto first_not_smaller = std::lower_bound(fences_.begin(), fences_.end(), prefix);
+  const auto first_larger = std::upper_bound(first_not_smaller, fences_.end(), prefix);
+  const std::size_t low =
+      first_not_smaller == fences_.begin() ? 0 : static_cast<std::size_t>(first_not_smaller - fences_.begin() - 1) * kFenceStride;
+  const std::size_t high = std::min(index_.size(), static_cast<std::size_t>(first_larger - fences_.begin()) * kFenceStride);
+  return lower_bound(index_, probe, key, low, high);
+}
+
+void RecordStore::rebuild_fences() {
+  fences_.clear();
+  fences_.reserve(index_.size() / kFenceStride + 1);
+  for (std::size_t i = 0; i < index_.size(); i += kFenceStride) fences_.push_back(Fence{index_[i].head, index_[i].tail});
 }
 
 bool RecordStore::adopt_image(ByteBlock image, ImageCheck& check) {
@@ -139,11 +157,13 @@ bool RecordStore::adopt_image(ByteBlock image, ImageCheck& check) {
 
   index_.clear();
   pending_.clear();
+  fences_.clear();
   added_.clear();
   base_ = ByteBlock{};
   if (bytes.size() + found * sizeof(Entry) > kMaxLoadBytes) return false;
   try {
     index_.reserve(found);
+    fences_.reserve(found / kFenceStride + 1);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -152,7 +172,10 @@ bool RecordStore::adopt_image(ByteBlock image, ImageCheck& check) {
   base_ = std::move(image);
 
   const auto not_before = [&](const Entry& a, const Entry& b) { return order(a, b) >= 0; };
-  if (std::adjacent_find(index_.begin(), index_.end(), not_before) == index_.end()) return true;
+  if (std::adjacent_find(index_.begin(), index_.end(), not_before) == index_.end()) {
+    rebuild_fences();
+    return true;
+  }
 
   // A foreign or hand-made file: sort it (stable, so of repeated keys the earlier is "stored")
   // and keep one record per key.
@@ -167,15 +190,16 @@ bool RecordStore::adopt_image(ByteBlock image, ImageCheck& check) {
     }
   }
   index_.resize(kept);
+  rebuild_fences();
   return true;
 }
 
 std::span<const std::uint8_t> RecordStore::find(std::span<const std::uint8_t> key) const {
   const Entry probe = entry_for(key, 0);
-  for (const Index* index : {&index_, &pending_}) {
-    const std::size_t slot = lower_bound(*index, probe, key);
-    if (slot < index->size() && order((*index)[slot], probe, &key) == 0) return record_at((*index)[slot].where);
-  }
+  std::size_t slot = lower_bound_main(probe, key);
+  if (slot < index_.size() && order(index_[slot], probe, &key) == 0) return record_at(index_[slot].where);
+  slot = lower_bound(pending_, probe, key, 0, pending_.size());
+  if (slot < pending_.size() && order(pending_[slot], probe, &key) == 0) return record_at(pending_[slot].where);
   return {};
 }
 
@@ -188,17 +212,20 @@ std::uint32_t RecordStore::append_added(std::span<const std::uint8_t> record) {
 void RecordStore::merge(std::span<const std::uint8_t> incoming) {
   const std::span<const std::uint8_t> key = record_key(incoming);
   const Entry probe = entry_for(key, 0);
-  for (Index* index : {&index_, &pending_}) {
-    const std::size_t slot = lower_bound(*index, probe, key);
-    if (slot < index->size() && order((*index)[slot], probe, &key) == 0) {
-      if (replaces_stored(record_at((*index)[slot].where), incoming)) (*index)[slot].where = append_added(incoming);
-      return;
-    }
+  const std::size_t main_slot = lower_bound_main(probe, key);
+  const std::size_t pending_slot = lower_bound(pending_, probe, key, 0, pending_.size());
+  Entry* stored = main_slot < index_.size() && order(index_[main_slot], probe, &key) == 0 ? &index_[main_slot]
+                  : pending_slot < pending_.size() && order(pending_[pending_slot], probe, &key) == 0
+                      ? &pending_[pending_slot]
+                      : nullptr;
+  if (stored != nullptr) {
+    if (replaces_stored(record_at(stored->where), incoming)) stored->where = append_added(incoming);
+    return;
   }
   Entry entry = probe;
   entry.where = append_added(incoming);
   try {
-    pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(lower_bound(pending_, probe, key)), entry);
+    pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(pending_slot), entry);
     if (pending_.size() >= kPendingLimit) fold_pending();
   } catch (const std::bad_alloc&) {
     // Out of memory while playing: the engine's usual policy applies.
@@ -214,6 +241,7 @@ void RecordStore::fold_pending() {
              [&](const Entry& a, const Entry& b) { return order(a, b) < 0; });
   index_ = std::move(merged);
   pending_.clear();
+  rebuild_fences();
 }
 
 void RecordStore::merge_all(const RecordStore& other) {

@@ -10,12 +10,16 @@
 // when those bytes are equal:
 //
 //   head (64 bits):   | key length (16) | key bytes 0-5 (48) |     zero-padded past the key's end
-//   tail (32 bits):   | key bytes 6-9 (32) |
+//   tail (64 bits):   | key bytes 6-13 (64) |
 //   where (32 bits):  | in added block? (1) | byte offset of the record in its block (31) |
+//
+// A sparse copy of every kFenceStride-th prefix (head and tail) (small enough to stay in the cache) narrows each
+// search to a short run of neighbouring entries before the index itself is touched.
 //
 // New keys wait in a small sorted side index and are folded into the main one in a single pass
 // once there are kPendingLimit of them, so a merge never moves the whole index.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -97,7 +101,7 @@ class RecordStore {
  private:
   struct Entry {
     std::uint64_t head;
-    std::uint32_t tail;
+    std::uint64_t tail;
     std::uint32_t where;
   };
   // Index memory from malloc as well: a failed allocation throws std::bad_alloc straight away,
@@ -117,12 +121,17 @@ class RecordStore {
   static Entry entry_for(std::span<const std::uint8_t> key, std::uint32_t where);
   std::span<const std::uint8_t> record_at(std::uint32_t where) const;
   // Key order of a stored entry and another one: negative, 0 or positive. `b_key` is b's key
-  // when b is a probe that points nowhere, else null. Keys are read only when the first ten
+  // when b is a probe that points nowhere, else null. Keys are read only when the first 14
   // bytes are equal.
   int order(const Entry& a, const Entry& b, const std::span<const std::uint8_t>* b_key = nullptr) const;
   std::span<const std::uint8_t> key_of(const Entry& entry) const { return record_key(record_at(entry.where)); }
-  // The first entry of `index` not before the probe.
-  std::size_t lower_bound(const Index& index, const Entry& probe, std::span<const std::uint8_t> key) const;
+  // The first entry of `index` in [low, high) not before the probe.
+  std::size_t lower_bound(const Index& index, const Entry& probe, std::span<const std::uint8_t> key, std::size_t low,
+                          std::size_t high) const;
+  // The same in the main index, narrowed by the fences.
+  std::size_t lower_bound_main(const Entry& probe, std::span<const std::uint8_t> key) const;
+  void rebuild_fences();
+  static constexpr std::size_t kFenceStride = 32;
   std::uint32_t append_added(std::span<const std::uint8_t> record);
   void fold_pending();
 
@@ -130,6 +139,12 @@ class RecordStore {
   std::vector<std::uint8_t> added_;
   Index index_;
   Index pending_;
+  struct Fence {
+    std::uint64_t head;
+    std::uint64_t tail;
+    auto operator<=>(const Fence&) const = default;
+  };
+  std::vector<Fence, PlainAllocator<Fence>> fences_;  // prefixes of every kFenceStride-th entry
 };
 
 template <typename Visit>

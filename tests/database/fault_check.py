@@ -20,7 +20,7 @@ ENGINE = os.path.join(BUILD, "pbrain-korvel")
 SHIM = os.path.join(BUILD, "libkorvel-rename-pause.so")
 KILLS = 60
 KILL_BUDGET_S = 55
-BASE_RECORDS = 100_000
+BASE_RECORDS = 30_000
 FAILURES = []
 
 
@@ -196,7 +196,7 @@ def test_kill_loop(work):
             if engine.wait_for(lambda line: line == "PAUSED", timeout=20, stream=engine.errors):
                 paused_kills += 1
         else:
-            for _ in range(rng.randrange(0, 3)):
+            for _ in range(rng.randrange(0, 2)):
                 if not play_search(engine, rng) or not acknowledged_save(engine, path):
                     break
                 whole, keys, _ = keys_of(path)

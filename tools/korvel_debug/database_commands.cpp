@@ -1,5 +1,6 @@
 // Looking into database files: every record as stored, and the record a move list makes.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -157,10 +158,12 @@ int run_db_speed(const Args& args) {
   std::mt19937_64 rng(1);
   std::uint64_t found = 0;
   start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
   for (std::size_t i = 0; i < kLookups; ++i) found += database.query(stored[rng() % stored.size()]).depth != 0;
   const double lookup_seconds = seconds_since(start);
-  std::printf("lookups %.2f million per second (%llu found)\n", kLookups / lookup_seconds / 1e6,
-              static_cast<unsigned long long>(found));
+  const double lookup_cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  std::printf("lookups %.2f million per second (%.2f million per CPU second; %llu found)\n",
+              kLookups / lookup_seconds / 1e6, kLookups / lookup_cpu / 1e6, static_cast<unsigned long long>(found));
   std::vector<DbRecord> fresh;
   for (std::size_t i = 0; i < kMerges; ++i) fresh.push_back(random_record(rng));
   start = std::chrono::steady_clock::now();
