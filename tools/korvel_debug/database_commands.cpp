@@ -136,6 +136,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double cpu_seconds_since(std::clock_t start) { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
+
 // Peak resident memory of this process so far, in MiB.
 double peak_mib() {
   rusage usage{};
@@ -150,28 +152,32 @@ int run_db_speed(const Args& args) {
   std::printf("peak memory before loading %.1f MiB\n", peak_mib());
   Database database(args[1]);
   auto start = std::chrono::steady_clock::now();
+  std::clock_t cpu = std::clock();
   const bool loaded = database.load();
-  std::printf("load %.3f s, %u records, whole %d, peak memory %.1f MiB\n", seconds_since(start), database.count(),
-              loaded, peak_mib());
+  std::printf("load %.3f s (%.3f s of CPU), %u records, whole %d, peak memory %.1f MiB\n", seconds_since(start),
+              cpu_seconds_since(cpu), database.count(), loaded, peak_mib());
   const std::vector<DbRecord> stored = database.records();
   if (stored.empty()) return 1;
   std::mt19937_64 rng(1);
   std::uint64_t found = 0;
   start = std::chrono::steady_clock::now();
-  const std::clock_t cpu_start = std::clock();
+  cpu = std::clock();
   for (std::size_t i = 0; i < kLookups; ++i) found += database.query(stored[rng() % stored.size()]).depth != 0;
   const double lookup_seconds = seconds_since(start);
-  const double lookup_cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  const double lookup_cpu = cpu_seconds_since(cpu);
   std::printf("lookups %.2f million per second (%.2f million per CPU second; %llu found)\n",
               kLookups / lookup_seconds / 1e6, kLookups / lookup_cpu / 1e6, static_cast<unsigned long long>(found));
   std::vector<DbRecord> fresh;
   for (std::size_t i = 0; i < kMerges; ++i) fresh.push_back(random_record(rng));
   start = std::chrono::steady_clock::now();
+  cpu = std::clock();
   for (DbRecord& record : fresh) database.merge(std::move(record));
-  std::printf("merge of %zu new records %.3f s\n", kMerges, seconds_since(start));
+  std::printf("merge of %zu new records %.3f s (%.3f s of CPU)\n", kMerges, seconds_since(start), cpu_seconds_since(cpu));
   start = std::chrono::steady_clock::now();
+  cpu = std::clock();
   const bool saved = database.save();
-  std::printf("save %.3f s (saved %d), peak memory %.1f MiB\n", seconds_since(start), saved, peak_mib());
+  std::printf("save %.3f s (%.3f s of CPU; saved %d), peak memory %.1f MiB\n", seconds_since(start),
+              cpu_seconds_since(cpu), saved, peak_mib());
   for (const std::string& line : database.take_reports()) std::printf("%s\n", line.c_str());
   return saved ? 0 : 1;
 }
