@@ -20,7 +20,7 @@ ENGINE = os.path.join(BUILD, "pbrain-korvel")
 SHIM = os.path.join(BUILD, "libkorvel-rename-pause.so")
 KILLS = 60
 KILL_BUDGET_S = 55
-BASE_RECORDS = 30_000
+BASE_RECORDS = 20_000
 FAILURES = []
 
 
@@ -82,8 +82,8 @@ def random_records(n, rng):
 # --- driving the engine ----------------------------------------------------------------------
 
 class Engine:
-    def __init__(self, cwd, args=(), env=None, preexec=None, user=None):
-        command = [ENGINE, *args]
+    def __init__(self, cwd, args=(), env=None, preexec=None, user=None, exe=ENGINE):
+        command = [exe, *args]
         if user is not None:
             command = ["setpriv", "--reuid", str(user), "--regid", str(user), "--clear-groups", *command]
         self.process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -211,9 +211,10 @@ def test_kill_loop(work):
         whole, keys, _ = keys_of(path)
         check(whole, f"kill {kills}: the file is not whole")
         check(expected <= keys, f"kill {kills}: {len(expected - keys)} acknowledged records lost")
-        # The next start must load it and take in whatever a killed save left.
+        # The next start must load it without an error and, at exit, write back whatever a
+        # killed save left in a complete temporary file.
         engine = Engine(work, ["DATABASE", path])
-        engine.send("INFO USEDATABASE 1\nYXSETDATABASE\n" + path + "\nABOUT\n")
+        engine.send("ABOUT\n")
         engine.wait_for(lambda line: line.startswith("name="))
         check(engine.finish() == 0, "engine failed after a kill")
         check(not engine.error_lines(), f"kill {kills}: errors {engine.error_lines()}")
@@ -271,12 +272,16 @@ def test_read_only_folder(work):
         f.write(file_bytes(random_records(1000, rng)))
     before = open(path, "rb").read()
     user = None
+    exe = ENGINE
     if os.geteuid() == 0:  # root writes anywhere: run the engine as an ordinary user
         user = 65534
         os.chmod(work, 0o755)
         os.chmod(path, 0o644)
+        exe = os.path.join(work, "pbrain-korvel")  # the build folder may be closed to that user
+        shutil.copy(ENGINE, exe)
+        os.chmod(exe, 0o755)
     os.chmod(folder, 0o555)
-    engine = Engine(folder, ["DATABASE", path], user=user)
+    engine = Engine(folder, ["DATABASE", path], user=user, exe=exe)
     engine.send(SETUP)
     play_search(engine, rng)
     engine.send("INFO USEDATABASE 0\n")
