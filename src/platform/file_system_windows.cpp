@@ -59,6 +59,9 @@ bool native_path(std::string_view bytes, fs::path& path, std::string& error) {
 }
 
 fs::path resolve_links(const fs::path& path) {
+  // Only a link is resolved: other paths keep the form the user wrote, for messages.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
   // Opening the path follows every link in it; the handle then names the final file.
   HANDLE file = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return path;
