@@ -1,27 +1,13 @@
 #include "database/database.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "database/symmetry.h"
 
 namespace korvel {
-namespace {
-
-bool is_proven(std::uint8_t label) { return label == kLabelWin || label == kLabelLoss; }
-
-int score_magnitude(const DbRecord& record) { return std::abs(static_cast<int>(record.score())); }
-
-}  // namespace
 
 const DbRecord& merge_records(const DbRecord& stored, const DbRecord& incoming) {
-  if (is_proven(stored.label())) {
-    if (!is_proven(incoming.label())) return stored;
-    return score_magnitude(incoming) > score_magnitude(stored) ? incoming : stored;
-  }
-  if (is_proven(incoming.label())) return incoming;
-  return incoming.depth() > stored.depth() ? incoming : stored;
+  return replaces_stored(stored.bytes(), incoming.bytes()) ? incoming : stored;
 }
 
 Database::Database(std::string path) : path_(std::move(path)) {}
@@ -31,25 +17,25 @@ Database::~Database() { save(); }
 void Database::merge(DbRecord record) {
   canonicalize(record);
   const std::lock_guard lock(mutex_);
-  const auto slot = std::lower_bound(records_.begin(), records_.end(), record, key_less);
-  if (slot == records_.end() || key_less(record, *slot)) {
-    records_.insert(slot, std::move(record));
-  } else if (&merge_records(*slot, record) == &record) {
-    *slot = std::move(record);
-  }
+  store_.merge(record.bytes());
   dirty_ = true;
 }
 
 DbResult Database::query(const DbRecord& record) const {
   const std::lock_guard lock(mutex_);
-  const auto slot = std::lower_bound(records_.begin(), records_.end(), record, key_less);
-  if (slot == records_.end() || key_less(record, *slot)) return DbResult{};
-  return DbResult{slot->label(), slot->score(), slot->depth()};
+  const std::span<const std::uint8_t> stored = store_.find(record.key());
+  if (stored.empty()) return DbResult{};
+  return DbResult{record_label(stored), record_score(stored), record_depth(stored)};
+}
+
+std::vector<std::string> Database::take_reports() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(reports_, {});
 }
 
 std::uint32_t Database::count() const {
   const std::lock_guard lock(mutex_);
-  return static_cast<std::uint32_t>(records_.size());
+  return static_cast<std::uint32_t>(store_.size());
 }
 
 bool Database::dirty() const {
@@ -59,7 +45,13 @@ bool Database::dirty() const {
 
 std::vector<DbRecord> Database::records() const {
   const std::lock_guard lock(mutex_);
-  return records_;
+  std::vector<DbRecord> copy;
+  copy.reserve(store_.size());
+  store_.for_each([&](std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> key = record_key(bytes);
+    copy.emplace_back(key, bytes.subspan(2 * kLengthFieldBytes + key.size()));
+  });
+  return copy;
 }
 
 }  // namespace korvel

@@ -4,15 +4,29 @@
 // key order so that lookups and merges are binary searches.
 //
 // File layout: a 4-byte little-endian record count, then the records back to back exactly as
-// DbRecord lays them out. No magic number, version or checksum. A save keeps the previous file
-// beside it under the path with ".bak" appended.
+// DbRecord lays them out. No magic number, version or checksum.
+//
+// Files beside the database (a symbolic link is followed first; these sit beside its target):
+//   path.bak         the previous file, refreshed by each save (a hard link where possible)
+//   path.lock        taken while saving, so that two engines on one file do not race
+//   path.tmp.P.N     a save in progress by process P; one left behind by a crash is read back
+//                    and removed by the next load
+//   path.bad, path.bad.N   a copy of a damaged file, made before anything replaces it and never
+//                    overwritten
+//
+// A save never leaves a moment without a complete file at the path: the new file is written
+// under a temporary name and flushed to the disk, the old one is linked to the backup name, and
+// the new one is renamed over the path in one step.
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "database/db_record.h"
+#include "database/record_store.h"
+#include "platform/file_system.h"
 
 namespace korvel {
 
@@ -23,34 +37,36 @@ struct DbResult {
   std::uint16_t depth = 0;
 };
 
-// Which of two results for one position to keep; returns one of its arguments, whole. A proven
-// result ('w' or 'l') is never replaced by an unproven one, of two proven results the larger
-// score magnitude wins, of two unproven ones the deeper; on ties the stored record stays.
+// Which of two results for one position to keep; returns one of its arguments, whole (see
+// replaces_stored for the rules).
 const DbRecord& merge_records(const DbRecord& stored, const DbRecord& incoming);
 
 // The database is used from the protocol's thread (queries, saves, replacement) and from the
 // search thread (root-move lookups, merges after a search), so every operation takes the object's
-// lock: a merge may reallocate the record vector that a lookup is walking. Replacing the object
-// itself while the other thread uses it is for the owner to prevent.
+// lock: a merge may grow the index that a lookup is walking. Replacing the object itself while
+// the other thread uses it is for the owner to prevent.
 class Database {
  public:
+  // How long a save waits for another process's save on the same file.
+  static constexpr int kLockTimeoutMs = 3000;
+
   // Empty and clean; nothing is read until load().
   explicit Database(std::string path);
-  // Writes changed records back (save()); a failure cannot be reported any more.
+  // Writes changed records back (save()); a failure can no longer be reported, so owners that
+  // can report save first.
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Replaces the records by those of the file. False when the file cannot be opened (nothing
-  // changes) or is damaged (the records read completely stay). Either way the database is then
-  // clean. Records are taken as they are: a file out of key order loads, but lookups may miss
-  // and save() refuses to overwrite it.
+  // Replaces the records by those of the file, adding what a backup or a save cut short by a
+  // crash holds when the file is missing or damaged. True when the file was read whole. A
+  // damaged file keeps its complete records, is copied to path.bad and the database is left
+  // dirty, so that the next save writes a whole file. Records out of key order are sorted.
   bool load();
 
-  // Writes the records if they changed since the last load or save. False, writing nothing,
-  // when the path is empty or the records are out of key order. The new file is written beside
-  // the old one and renamed into place only when complete, so a failure at any step leaves the
-  // previous file (or its backup) whole and the database dirty for another try.
+  // Writes the records if they changed since the last load or save, first merging what another
+  // process saved to the file meanwhile. False, with an error line waiting, when anything fails;
+  // the file at the path is then as it was and the database stays dirty for the next try.
   bool save();
 
   // Puts the result for one position in: canonicalised, inserted in key order or chosen against
@@ -60,16 +76,37 @@ class Database {
   // The stored result for a canonical record's position.
   DbResult query(const DbRecord& record) const;
 
+  // The lines load() and save() have to tell the user ("ERROR ..." and "MESSAGE ..."), oldest
+  // first; taking them empties the list.
+  std::vector<std::string> take_reports();
+
   const std::string& path() const { return path_; }
   std::uint32_t count() const;
   bool dirty() const;
   std::vector<DbRecord> records() const;  // a copy, in stored order
 
  private:
+  struct Files;  // the names of the file and the files beside it
+
+  bool resolve_files(const char* action, Files& files);
+  void recover_from_leftovers(const Files& files, bool main_usable);
+  void remove_stale_temporaries(const Files& files);
+  bool merge_changes_on_disk(const Files& files);
+  bool write_and_replace(const Files& files, ByteBlock image);
+  void keep_damaged_copy(const Files& files, const platform::FileStamp& stamp);
+  std::filesystem::path fresh_temporary(const Files& files);
+  void report(std::string line);
+  void report_error(const std::string& what, const std::string& reason);
+
   mutable std::mutex mutex_;
   const std::string path_;
   bool dirty_ = false;
-  std::vector<DbRecord> records_;
+  RecordStore store_;
+  platform::FileStamp known_stamp_;    // the file our records last matched (loaded or saved)
+  bool known_damaged_ = false;         // that file could not be read whole
+  platform::FileStamp damaged_stamp_;  // the last damaged file copied to path.bad
+  std::uint64_t temporary_serial_ = 0;
+  std::vector<std::string> reports_;
 };
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #include "database/db_record.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "database/symmetry.h"
 
@@ -44,9 +45,7 @@ DbRecord DbRecord::zeroed(std::size_t key_length, std::size_t value_length) {
 
 std::size_t DbRecord::read_length(std::size_t offset) const { return read_u16(bytes_.data() + offset); }
 
-std::span<const std::uint8_t> DbRecord::key() const {
-  return std::span(bytes_).subspan(kLengthFieldBytes, key_length());
-}
+std::span<const std::uint8_t> DbRecord::key() const { return record_key(bytes_); }
 
 std::span<std::uint8_t> DbRecord::mutable_key() {
   return std::span(bytes_).subspan(kLengthFieldBytes, key_length());
@@ -56,18 +55,38 @@ std::span<const std::uint8_t> DbRecord::value() const {
   return std::span(bytes_).subspan(value_offset(), value_length());
 }
 
-std::uint8_t DbRecord::label() const {
-  return value_length() > kLabelPosition ? bytes_[value_offset() + kLabelPosition] : kLabelNone;
+std::uint8_t DbRecord::label() const { return record_label(bytes_); }
+
+std::int16_t DbRecord::score() const { return record_score(bytes_); }
+
+std::uint16_t DbRecord::depth() const { return record_depth(bytes_); }
+
+std::span<const std::uint8_t> record_key(std::span<const std::uint8_t> record) {
+  return record.subspan(kLengthFieldBytes, read_u16(record.data()));
 }
 
-std::int16_t DbRecord::score() const {
-  if (value_length() < kValueBytes) return 0;
-  return static_cast<std::int16_t>(read_u16(bytes_.data() + value_offset() + kScorePosition));
+namespace {
+
+// The value of a well-formed record: what follows its value length field.
+std::span<const std::uint8_t> record_value(std::span<const std::uint8_t> record) {
+  return record.subspan(2 * kLengthFieldBytes + read_u16(record.data()));
 }
 
-std::uint16_t DbRecord::depth() const {
-  if (value_length() < kValueBytes) return 0;
-  return read_u16(bytes_.data() + value_offset() + kDepthPosition);
+}  // namespace
+
+std::uint8_t record_label(std::span<const std::uint8_t> record) {
+  const std::span<const std::uint8_t> value = record_value(record);
+  return value.size() > kLabelPosition ? value[kLabelPosition] : kLabelNone;
+}
+
+std::int16_t record_score(std::span<const std::uint8_t> record) {
+  const std::span<const std::uint8_t> value = record_value(record);
+  return value.size() < kValueBytes ? 0 : static_cast<std::int16_t>(read_u16(value.data() + kScorePosition));
+}
+
+std::uint16_t record_depth(std::span<const std::uint8_t> record) {
+  const std::span<const std::uint8_t> value = record_value(record);
+  return value.size() < kValueBytes ? 0 : read_u16(value.data() + kDepthPosition);
 }
 
 void DbRecord::ensure_value_fields() {
@@ -91,12 +110,13 @@ void DbRecord::set_score(std::int16_t score) { write_value_u16(kScorePosition, s
 
 void DbRecord::set_depth(std::uint16_t depth) { write_value_u16(kDepthPosition, depth); }
 
-std::strong_ordering compare_keys(const DbRecord& a, const DbRecord& b) {
-  const std::span<const std::uint8_t> ka = a.key();
-  const std::span<const std::uint8_t> kb = b.key();
+std::strong_ordering compare_key_bytes(std::span<const std::uint8_t> ka, std::span<const std::uint8_t> kb) {
   if (ka.size() != kb.size()) return ka.size() <=> kb.size();
-  return std::lexicographical_compare_three_way(ka.begin(), ka.end(), kb.begin(), kb.end());
+  const int order = ka.empty() ? 0 : std::memcmp(ka.data(), kb.data(), ka.size());
+  return order <=> 0;
 }
+
+std::strong_ordering compare_keys(const DbRecord& a, const DbRecord& b) { return compare_key_bytes(a.key(), b.key()); }
 
 DbRecord make_db_record(std::span<const Move> moves, int height, int width) {
   moves = moves.first(std::min(moves.size(), kMaxRecordStones));

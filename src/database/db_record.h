@@ -85,8 +85,16 @@ class DbRecord {
   std::vector<std::uint8_t> bytes_;
 };
 
+// The same fields read straight from a record's bytes as a file holds them (a well-formed
+// record: its two length fields agree with the span's size).
+std::span<const std::uint8_t> record_key(std::span<const std::uint8_t> record);
+std::uint8_t record_label(std::span<const std::uint8_t> record);
+std::int16_t record_score(std::span<const std::uint8_t> record);
+std::uint16_t record_depth(std::span<const std::uint8_t> record);
+
 // Key order: a shorter key first, keys of equal length byte by byte as unsigned bytes. Values
 // play no part, so two records with equal keys are equivalent whatever they hold.
+std::strong_ordering compare_key_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 std::strong_ordering compare_keys(const DbRecord& a, const DbRecord& b);
 inline bool key_less(const DbRecord& a, const DbRecord& b) { return compare_keys(a, b) < 0; }
 

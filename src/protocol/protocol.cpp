@@ -104,6 +104,9 @@ Protocol::~Protocol() {
   // written back to its file as it is destroyed.
   thread_pool().stop = true;
   thread_pool().wait_until_idle();
+  // Saved here rather than by the database's destructor so that a failure is still reported; a
+  // manager expects exit status 0 all the same.
+  if (database_ != nullptr) save_database();
   database_.reset();
 }
 
@@ -370,7 +373,7 @@ void Protocol::apply_info(std::string_view argument) {
       // is not waited for; it reads the new setting when it ends).
       if (n <= 0 && !pondering) thread_pool().wait_until_idle();
       use_database = n > 0;
-      if (!use_database && database_ != nullptr) database_->save();
+      if (!use_database && database_ != nullptr) save_database();
       break;
     case InfoKey::GAME_TYPE:
     case InfoKey::RULE:
@@ -562,9 +565,19 @@ void Protocol::set_database(const std::string& path) {
   thread_pool().wait_until_idle();
   database_path = path;
   auto fresh = std::make_unique<Database>(path);
-  database_.reset();  // saves what the old one learned
+  if (database_ != nullptr) save_database();  // what the old one learned
   database_ = std::move(fresh);
   database_->load();
+  send_database_reports();
+}
+
+void Protocol::save_database() {
+  database_->save();
+  send_database_reports();
+}
+
+void Protocol::send_database_reports() {
+  for (const std::string& line : database_->take_reports()) send(line);
 }
 
 void Protocol::push_command(std::string_view text) { push_input(text); }

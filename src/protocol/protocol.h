@@ -154,6 +154,9 @@ class Protocol final : public SearchListener {
   void show_forbidden();
   void query_database();
   void report_database_moves();
+  // Saves the open database and prints what went wrong; the database stays dirty on failure.
+  void save_database();
+  void send_database_reports();
   void end_ponder_search();
   static bool info_rebuilds_search_objects(std::string_view argument);
   void place_stone(std::int64_t y, std::int64_t x, Move color_bits);

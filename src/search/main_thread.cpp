@@ -168,7 +168,9 @@ void MainThread::search() {
   } else {
     answer_move(searched);
   }
-  if (Database* database = listener->database_in_use(); database != nullptr && searched) {
+  // Only a search that completed an iteration has results worth keeping: the scores of a search
+  // stopped during its first iteration (YXSTOP, END, a ponder miss) are partial or missing.
+  if (Database* database = listener->database_in_use(); database != nullptr && searched && completed_depth > 0) {
     for (DbRecord& record : collect_search_records(*board, root_depth, -VALUE_INFINITE, VALUE_INFINITE, root_moves,
                                                    pv_index, pool.multi_pv))
       database->merge(std::move(record));

@@ -32,6 +32,9 @@ std::vector<DbRecord> collect_search_records(Board& root, int depth, Value lower
   std::vector<DbRecord> records;
   if (root_moves.empty()) return records;
   const Value best = root_moves[0].score;
+  // A search stopped before its first root move was scored leaves the no-score marker in front;
+  // read as a score it would become a proven win that no later result could replace.
+  if (best <= RootMove::kNoScore) return records;
   if (best > kProvenBound || best < -kProvenBound) {
     // The root position from the point of view of the player who moved into it.
     const Value complement = -best - 1;

@@ -14,7 +14,8 @@ namespace korvel {
 // is proven, and the position after each shown root move whose score lies strictly between lower
 // and upper. Scores are stored from the point of view of the side to move in the recorded
 // position; labels name the result of the player who made the last move. `depth` is the depth of
-// the last iteration; variations after `pv_index` were last searched one ply shallower.
+// the last iteration; variations after `pv_index` were last searched one ply shallower. Moves
+// without a score contribute nothing, and neither does a search whose best move has none.
 std::vector<DbRecord> collect_search_records(Board& root, int depth, Value lower, Value upper,
                                              std::span<const RootMove> root_moves, std::size_t pv_index,
                                              std::uint64_t multi_pv);

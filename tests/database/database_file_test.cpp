@@ -5,9 +5,12 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/file_system.h"
 
 #include "database/database.h"
 #include "database/record_test_util.h"
@@ -64,6 +67,22 @@ class DatabaseFile : public testing::Test {
   }
   std::string backup() const { return path_ + ".bak"; }
   std::string temporary() const { return path_ + ".tmp"; }
+  std::string lock() const { return path_ + ".lock"; }
+  std::string damaged() const { return path_ + ".bad"; }
+  // Names in the folder other than the database, its backup and its lock file.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      const std::string name = entry.path().string();
+      if (name != path_ && name != backup() && name != lock()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+  static bool has_error(Database& database) {
+    bool found = false;
+    for (const std::string& line : database.take_reports()) found = found || line.starts_with("ERROR database");
+    return found;
+  }
 
   fs::path directory_;
   std::string path_;
@@ -128,73 +147,96 @@ TEST_F(DatabaseFile, DestructionWritesChangedRecords) {
   EXPECT_EQ(reopened.query(searched({{3, 4}}, 0)).depth, 6);
 }
 
-TEST_F(DatabaseFile, FailedSavesKeepTheOldFilesAndStayDirty) {
+TEST_F(DatabaseFile, FailedSavesKeepTheOldFileReportAndSucceedLater) {
   const Bytes old_file = concat({le(1, 4), bytes_of_record(searched({{7, 7}}, 4))});
-  const Bytes old_backup = concat({le(0, 4)});
-  struct Case {
-    const char* name;
-    std::string blocker;  // made a non-empty directory so that one step fails
-  };
-  const Case cases[] = {
-      {"temporary file cannot be created", temporary()},
-      {"old backup cannot be removed", backup()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file(path_, old_file);
-    fs::remove_all(backup());
-    fs::remove_all(temporary());
-    if (c.blocker != backup()) write_file(backup(), old_backup);
-    fs::create_directories(fs::path(c.blocker) / "occupied");
+  write_file(path_, old_file);
+  Database database(path_);
+  database.merge(searched({{2, 2}}, 1));
+  fs::create_directories(fs::path(lock()) / "occupied");  // the lock file cannot be opened
+  EXPECT_FALSE(database.save());
+  EXPECT_TRUE(has_error(database));
+  EXPECT_TRUE(database.dirty());
+  EXPECT_EQ(read_file(path_), old_file);
+  fs::remove_all(lock());
+  EXPECT_TRUE(database.save());  // the next occasion succeeds, merging the file's record
+  EXPECT_FALSE(database.dirty());
+  EXPECT_EQ(read_file(backup()), old_file);
+  EXPECT_EQ(database.count(), 2u);
+}
 
-    Database database(path_);
-    ASSERT_TRUE(database.load());
-    database.merge(searched({{2, 2}}, 1));
-    EXPECT_FALSE(database.save());
+TEST_F(DatabaseFile, ABackupThatCannotBeRefreshedIsReportedButTheSaveGoesOn) {
+  write_file(path_, concat({le(1, 4), bytes_of_record(searched({{7, 7}}, 4))}));
+  fs::create_directories(fs::path(backup()) / "occupied");
+  Database database(path_);
+  database.merge(searched({{2, 2}}, 1));
+  EXPECT_TRUE(database.save());
+  EXPECT_TRUE(has_error(database));
+  EXPECT_TRUE(leftovers().empty());
+  Database reopened(path_);
+  EXPECT_TRUE(reopened.load());
+  EXPECT_EQ(reopened.count(), 2u);
+}
+
+TEST_F(DatabaseFile, AFolderAtThePathIsRefusedAndLeftAlone) {
+  fs::create_directories(fs::path(path_) / "games");
+  Database database(path_);
+  EXPECT_FALSE(database.load());
+  EXPECT_TRUE(has_error(database));
+  database.merge(searched({{2, 2}}, 1));
+  EXPECT_FALSE(database.save());
+  EXPECT_TRUE(has_error(database));
+  EXPECT_TRUE(fs::is_directory(fs::path(path_) / "games"));
+  EXPECT_FALSE(fs::exists(backup()));
+}
+
+TEST_F(DatabaseFile, ASymbolicLinkIsFollowedAndKept) {
+  const std::string target = (directory_ / "real.db").string();
+  fs::create_symlink("real.db", path_);
+  Database database(path_);
+  database.merge(searched({{2, 2}}, 1));
+  ASSERT_TRUE(database.save());
+  database.merge(searched({{3, 3}}, 1));
+  ASSERT_TRUE(database.save());
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_TRUE(fs::exists(target + ".bak"));
+  Database reopened(path_);
+  EXPECT_TRUE(reopened.load());
+  EXPECT_EQ(reopened.count(), 2u);
+}
+
+TEST_F(DatabaseFile, EmptyPathAndMissingFolderAreErrorsThatKeepTheRecords) {
+  for (const std::string& path : {std::string(), (directory_ / "missing" / "positions.db").string()}) {
+    Database database(path);
+    database.merge(searched({{1, 1}}, 1));
+    EXPECT_FALSE(database.save()) << path;
+    EXPECT_TRUE(has_error(database)) << path;
     EXPECT_TRUE(database.dirty());
-    EXPECT_EQ(read_file(path_), old_file);
-    if (c.blocker != backup()) {
-      EXPECT_EQ(read_file(backup()), old_backup);
-    }
-    if (c.blocker != temporary()) {
-      EXPECT_FALSE(fs::exists(temporary()));
-    }
-
-    fs::remove_all(c.blocker);
-    EXPECT_TRUE(database.save());  // the next occasion succeeds
-    EXPECT_EQ(read_file(backup()), old_file);
-    EXPECT_EQ(database.count(), 2u);
   }
 }
 
-TEST_F(DatabaseFile, SaveRefusesAnEmptyPathAMissingDirectoryAndUnsortedRecords) {
-  Database unnamed("");
-  unnamed.merge(searched({{1, 1}}, 1));
-  EXPECT_FALSE(unnamed.save());
-  EXPECT_TRUE(unnamed.dirty());
-
-  Database nowhere((directory_ / "missing" / "positions.db").string());
-  nowhere.merge(searched({{1, 1}}, 1));
-  EXPECT_FALSE(nowhere.save());
-  EXPECT_TRUE(nowhere.dirty());
-
-  // Out of key order, as only a foreign file could be: it loads, but is never overwritten.
-  const Bytes unsorted = concat({le(2, 4), bytes_of_record(searched({{7, 7}, {8, 8}}, 1)),
-                                 bytes_of_record(searched({{7, 7}}, 1))});
-  write_file(path_, unsorted);
+TEST_F(DatabaseFile, RecordsOutOfOrderAreSortedOnLoadAndSavedInOrder) {
+  const DbRecord small = searched({{7, 7}}, 1);
+  const DbRecord large = searched({{7, 7}, {8, 8}}, 1);
+  DbRecord deeper = small;
+  deeper.set_depth(6);
+  // Out of key order and a repeated key, as only a foreign file could be.
+  write_file(path_, concat({le(3, 4), bytes_of_record(large), bytes_of_record(small), bytes_of_record(deeper)}));
   Database database(path_);
   EXPECT_TRUE(database.load());
-  EXPECT_EQ(database.count(), 2u);
+  EXPECT_EQ(database.records(), (std::vector<DbRecord>{deeper, large}));
+  EXPECT_EQ(database.query(small).depth, 6);
   database.merge(searched({{2, 2}}, 1));
-  EXPECT_FALSE(database.save());
-  EXPECT_EQ(read_file(path_), unsorted);
-  EXPECT_FALSE(fs::exists(backup()));
+  EXPECT_TRUE(database.save());
+  Database reopened(path_);
+  EXPECT_TRUE(reopened.load());
+  EXPECT_EQ(reopened.count(), 3u);
 }
 
 TEST_F(DatabaseFile, LoadReplacesTheRecordsOnlyWhenTheFileOpens) {
   Database database(path_);
   database.merge(searched({{1, 1}}, 1));
   EXPECT_FALSE(database.load());  // no file: nothing changes
+  EXPECT_TRUE(database.take_reports().empty());  // a new database is no error
   EXPECT_EQ(database.count(), 1u);
   EXPECT_TRUE(database.dirty());
 
@@ -204,8 +246,9 @@ TEST_F(DatabaseFile, LoadReplacesTheRecordsOnlyWhenTheFileOpens) {
   EXPECT_FALSE(database.dirty());
 }
 
-// Every load leaves the database clean, so the save after it must not touch the file.
-TEST_F(DatabaseFile, DamagedFilesKeepTheCompleteRecordsAndNeverWriteBack) {
+// A damaged file reports, keeps its complete records, is copied to path.bad once and is replaced
+// by a whole file at the next save; nothing it held is lost.
+TEST_F(DatabaseFile, DamagedFilesAreReportedKeptAsBadAndRepairedBySaving) {
   const DbRecord one = searched({{7, 7}}, 4);
   const DbRecord two = searched({{7, 7}, {8, 8}}, 5);
   const DbRecord empty_fields(Bytes{}, Bytes{});
@@ -222,6 +265,7 @@ TEST_F(DatabaseFile, DamagedFilesKeepTheCompleteRecordsAndNeverWriteBack) {
       {"count cut short", bytes_of({1, 0, 0}), false, {}},
       {"no records", le(0, 4), true, {}},
       {"count beyond the records", concat({le(2, 4), bytes_of_record(one)}), false, {one}},
+      {"count below the records", concat({le(1, 4), bytes_of_record(one), bytes_of_record(two)}), false, {one, two}},
       {"absurd count", concat({le(0xffffffff, 4), bytes_of_record(one), bytes_of_record(two)}), false, {one, two}},
       {"key length cut short", concat({le(1, 4), bytes_of({7})}), false, {}},
       {"key past the end", concat({le(1, 4), le(0xffff, 2), Bytes(10, 1)}), false, {}},
@@ -229,19 +273,113 @@ TEST_F(DatabaseFile, DamagedFilesKeepTheCompleteRecordsAndNeverWriteBack) {
       {"value past the end", concat({le(1, 4), le(3, 2), bytes_of({0, 15, 15}), le(0xffff, 2), bytes_of({1, 2})}), false, {}},
       {"empty key and value", concat({le(1, 4), le(0, 2), le(0, 2)}), true, {empty_fields}},
       {"long record", concat({le(1, 4), bytes_of_record(long_record)}), true, {long_record}},
-      {"bytes after the last record", concat({le(1, 4), bytes_of_record(one), bytes_of({9, 9, 9})}), true, {one}},
+      {"bytes after the last record", concat({le(1, 4), bytes_of_record(one), bytes_of({9, 9, 9})}), false, {one}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
     write_file(path_, c.file);
     Database database(path_);
     EXPECT_EQ(database.load(), c.complete);
     EXPECT_EQ(database.records(), c.records);
-    EXPECT_FALSE(database.dirty());
+    EXPECT_EQ(has_error(database), !c.complete);
+    EXPECT_EQ(database.dirty(), !c.complete);
+    EXPECT_EQ(fs::exists(damaged()), !c.complete);
+    if (!c.complete) {
+      EXPECT_EQ(read_file(damaged()), c.file);
+    }
+    database.merge(two);
     EXPECT_TRUE(database.save());
-    EXPECT_EQ(read_file(path_), c.file);
-    EXPECT_FALSE(fs::exists(backup()));
+    Database reopened(path_);
+    EXPECT_TRUE(reopened.load());
+    EXPECT_GE(reopened.count(), c.records.size());
+    EXPECT_EQ(reopened.query(two).depth, 5);
+    if (!c.complete) {
+      EXPECT_EQ(read_file(damaged()), c.file);  // never overwritten
+    }
   }
+}
+
+TEST_F(DatabaseFile, ASecondDamagedFileGetsItsOwnBadCopy) {
+  const Bytes first = bytes_of({1, 0});
+  const Bytes second = bytes_of({2, 0, 0});
+  for (const Bytes& file : {first, second}) {
+    write_file(path_, file);
+    Database database(path_);
+    EXPECT_FALSE(database.load());
+    EXPECT_TRUE(database.save());
+  }
+  EXPECT_EQ(read_file(damaged()), first);
+  EXPECT_EQ(read_file(damaged() + ".1"), second);
+}
+
+TEST_F(DatabaseFile, AFileTooLargeToHoldIsRefusedWithoutReadingIt) {
+  {
+    std::ofstream out(path_, std::ios::binary);
+  }
+  fs::resize_file(path_, RecordStore::kMaxImageBytes + 1);  // sparse: no disk space used
+  Database database(path_);
+  EXPECT_FALSE(database.load());
+  EXPECT_TRUE(has_error(database));
+  EXPECT_EQ(database.count(), 0u);
+  EXPECT_TRUE(fs::exists(damaged()));
+}
+
+// A kill between the steps of a save leaves the file or its copies; the next load finds them.
+TEST_F(DatabaseFile, LoadRecoversFromTheBackupAndFromCompleteTemporaryFiles) {
+  const DbRecord one = searched({{7, 7}}, 4);
+  const DbRecord two = searched({{7, 7}, {8, 8}}, 5);
+  const DbRecord three = searched({{1, 1}}, 2);
+  write_file(backup(), concat({le(2, 4), bytes_of_record(one), bytes_of_record(two)}));
+  write_file(path_ + ".tmp.99999.1", concat({le(1, 4), bytes_of_record(three)}));
+  write_file(path_ + ".tmp.99999.2", concat({le(5, 4), bytes_of_record(three)}));  // cut short: ignored
+
+  Database database(path_);  // the main file is missing
+  EXPECT_FALSE(database.load());
+  std::vector<std::string> reports = database.take_reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_TRUE(reports[0].starts_with("MESSAGE database: recovered 2 records from ")) << reports[0];
+  EXPECT_EQ(database.count(), 3u);
+  EXPECT_TRUE(database.dirty());
+  EXPECT_TRUE(leftovers().empty());  // stale temporary files removed
+  EXPECT_TRUE(database.save());
+  Database reopened(path_);
+  EXPECT_TRUE(reopened.load());
+  EXPECT_EQ(reopened.count(), 3u);
+}
+
+// Two engines on one file (two objects here: the lock works per open file): neither loses the
+// other's records, and the main file is there throughout.
+TEST_F(DatabaseFile, TwoDatabasesSavingOneFileKeepBothRecordSets) {
+  Database first(path_), second(path_);
+  first.load();
+  second.load();
+  for (int round = 0; round < 20; ++round) {
+    first.merge(searched({{round % 15, 0}, {round / 15, 1}}, 1));
+    second.merge(searched({{round % 15, 3}, {round / 15, 4}}, 1));
+    std::thread other([&] { EXPECT_TRUE(second.save()); });
+    EXPECT_TRUE(first.save());
+    other.join();
+  }
+  Database reopened(path_);
+  EXPECT_TRUE(reopened.load());
+  EXPECT_EQ(reopened.count(), 40u);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(DatabaseFile, ALockHeldElsewhereFailsTheSaveWhichKeepsTheRecords) {
+  platform::FileLock other;
+  std::string error;
+  ASSERT_TRUE(other.acquire(fs::path(lock()), 0, error)) << error;
+  Database database(path_);
+  database.merge(searched({{2, 2}}, 1));
+  EXPECT_FALSE(database.save());
+  EXPECT_TRUE(has_error(database));
+  EXPECT_FALSE(fs::exists(path_));
+  other.release();
+  EXPECT_TRUE(database.save());
+  EXPECT_TRUE(fs::exists(path_));
 }
 
 }  // namespace

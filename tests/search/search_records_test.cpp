@@ -62,5 +62,13 @@ TEST_F(RecordsFixture, UnsearchedVariationsAtDepthOneAndUnscoredMovesAreLeftOut)
   EXPECT_EQ(records[2].depth(), 3);
 }
 
+TEST_F(RecordsFixture, ASearchStoppedBeforeAnyScoreRecordsNothing) {
+  // Stopped before root move 0 was scored: without the guard the root became a proven win.
+  for (std::uint64_t multi_pv : {1u, 3u}) {
+    std::vector<RootMove> moves{root_move(reply(8, 8), RootMove::kNoScore), root_move(reply(6, 6), RootMove::kNoScore)};
+    EXPECT_TRUE(collect_search_records(*board, 1, -32001, 32001, moves, 0, multi_pv).empty());
+  }
+}
+
 }  // namespace
 }  // namespace korvel

@@ -22,6 +22,7 @@ struct DebugCommand {
 std::vector<DebugCommand> table_commands();
 std::vector<DebugCommand> board_commands();
 std::vector<DebugCommand> search_commands();
+std::vector<DebugCommand> database_commands();
 
 inline int fail(const char* message) {
   std::fprintf(stderr, "korvel-debug: %s\n", message);
