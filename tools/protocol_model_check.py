@@ -22,6 +22,7 @@ tail, and the exit status is 1. Standard library only.
 """
 
 import argparse
+import collections
 import os
 import random
 import re
@@ -99,6 +100,10 @@ ABOUT = re.compile(r'name="Korvel", ')
 REPORT_PV = re.compile(r"^MESSAGE depth .* pv((?: \S+)*)$")
 
 
+# What the run exercised, for the closing summary.
+COUNTS = collections.Counter()
+
+
 class Finding(Exception):
     """The engine did something the model does not allow."""
 
@@ -120,6 +125,7 @@ class Engine:
         self.closed = False
 
     def send(self, line):
+        COUNTS["lines sent"] += 1
         self.transcript.append("> " + line)
         try:
             self.proc.stdin.write(line.encode() + b"\n")
@@ -298,6 +304,7 @@ class Checker:
     def probe_board(self, why):
         """Makes the engine print its board and compares it with the model."""
         m = self.model
+        COUNTS["board comparisons"] += 1
         if m.stones:
             y, x = self.rng.choice(list(m.stones))
             expected = self.placement(y, x, ENGINE)
@@ -356,6 +363,8 @@ class Checker:
             return l in racy_replies or (queried and l.startswith("MESSAGE DATABASE"))
 
         before = [l for l in got if not from_racy(l)]
+        if before[:2] == ["ERROR bad coordinates"] * 2:
+            before[:2] = ["ERROR bad coordinates\nERROR bad coordinates"]
         expect_lines(before[:len(expected_first)], expected_first, what)
         for l in before[len(expected_first):]:
             if not re.match(r"MESSAGE (depth |REALTIME |:-)", l):
@@ -374,6 +383,7 @@ class Checker:
 
     def check_answer(self, line, what):
         m = self.model
+        COUNTS["answers checked"] += 1
         y, x = (int(v) for v in ANSWER.fullmatch(line).groups())
         free = m.empties()
         if not free:
@@ -464,9 +474,14 @@ class Checker:
             size = (n, n)
         elif form < 0.85:
             a, b = r.randint(4, 21), r.randint(4, 21)
-            line = f"START {a} {b}" if r.random() < 0.5 else f"START {a},{b}"
-            ok = m.gui and MIN_SIZE <= a <= MAX_SIZE and MIN_SIZE <= b <= MAX_SIZE
-            size = (b, a)
+            blank = r.random() < 0.5
+            line = f"START {a} {b}" if blank else f"START {a},{b}"
+            if m.gui:  # width then height, at blanks or commas
+                ok = MIN_SIZE <= a <= MAX_SIZE and MIN_SIZE <= b <= MAX_SIZE
+                size = (b, a)
+            else:  # only commas separate: "a b" reads as the one number a
+                ok = blank and MIN_SIZE <= a <= MAX_SIZE
+                size = (a, a)
         else:
             h, w = r.randint(4, 21), r.randint(4, 21)
             line = f"RECTSTART {h},{w}"
@@ -494,6 +509,9 @@ class Checker:
         elif kind < 0.15:
             y, x = r.choice([(m.height, 0), (-1, 2), (0, m.width)])
             expected = ["ERROR bad coordinates"]
+            if m.pondering and self.searching_step:
+                # A ponder search may be running: its miss path reports the coordinates too.
+                expected = [re.compile(r"ERROR bad coordinates(\nERROR bad coordinates)?")]
         else:
             square = self.random_square()
             if square is None:
@@ -526,6 +544,7 @@ class Checker:
         if not (m.pondering and self.predicted_reply and self.searching_step):
             return self.step_turn()
         y, x = self.predicted_reply
+        COUNTS["ponder hits"] += 1
         m.place(y, x, OPPONENT)
         if not self.safe_to_search():
             m.stones.pop((y, x))
@@ -763,6 +782,9 @@ class Checker:
         self.command([f"START {n}"], ["OK"], "START")
         m.new_board(n, n)
         self.limits_step()
+        if self.rng.random() < 0.7:
+            m.pondering = True
+            self.command(["INFO pondering 1"], [], "INFO pondering 1")
         names = [name for name, _ in self.STEPS]
         weights = [weight for _, weight in self.STEPS]
         for _ in range(steps):
@@ -825,7 +847,8 @@ def main():
             return 1
         index += 1
         done += 1
-    print(f"protocol model check: {done} sequences, no finding ({time.monotonic() - started:.0f} s)")
+    counts = ", ".join(f"{n} {what}" for what, n in sorted(COUNTS.items()))
+    print(f"protocol model check: {done} sequences, no finding ({time.monotonic() - started:.0f} s): {counts}")
     return 0
 
 
