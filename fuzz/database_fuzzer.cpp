@@ -31,11 +31,6 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void remove_files() {
-  std::error_code ignored;
-  for (const char* suffix : {"", ".bak", ".tmp"}) std::filesystem::remove(database_path() + suffix, ignored);
-}
-
 // Every image of a record has the same canonical form, and canonical forms are fixed points.
 void check_canonical_forms(const DbRecord& record) {
   DbRecord canonical = record;
@@ -56,7 +51,7 @@ void check_canonical_forms(const DbRecord& record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvel;
-  remove_files();
+  fuzz::remove_database_files(database_path());
   write_file(database_path(), data, size);
   std::vector<DbRecord> loaded;
   {
@@ -84,11 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(reloaded.load());
       require(reloaded.records() == kept);
     }
-    std::error_code ignored;
-    for (const char* suffix : {"", ".bak", ".tmp"}) std::filesystem::remove(merged.path() + suffix, ignored);
+    fuzz::remove_database_files(merged.path());
     // The loaded database itself was not changed: destroying it writes nothing.
     require(!database.dirty());
   }
-  remove_files();
+  fuzz::remove_database_files(database_path());
   return 0;
 }

@@ -30,6 +30,12 @@ inline const std::filesystem::path& scratch_directory() {
   return dir;
 }
 
+// A database file with the backup and temporary files its saves leave beside it.
+inline void remove_database_files(const std::string& path) {
+  std::error_code ignored;
+  for (const char* suffix : {"", ".bak", ".tmp"}) std::filesystem::remove(path + suffix, ignored);
+}
+
 inline void initialize_engine_once() {
   static const bool done = [] {
     initialize_engine(StartupOptions{});

@@ -87,9 +87,7 @@ void reset_engine_state() {
   thread_pool().multi_pv = 1;
   transposition_table().resize(kTableBytes);
   transposition_table().clear();
-  std::error_code ignored;
-  for (const char* suffix : {"", ".bak", ".tmp"})
-    std::filesystem::remove(database_file().string() + suffix, ignored);
+  fuzz::remove_database_files(database_file().string());
 }
 
 }  // namespace
