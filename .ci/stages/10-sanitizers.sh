@@ -25,8 +25,11 @@ test_targets=$(cmake --build "$ASAN_DIR" --target help | sed -n 's/^\(test_[a-z_
 cmake --build "$ASAN_DIR" -j "$JOBS" --target $test_targets
 
 ci_stage "ASan+UBSan tests"
-# tools.match exercises Python fakes only; nothing of the engine runs in it.
-(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -E '^tools\.')
+# tools.match exercises Python fakes only; nothing of the engine runs in it. Of the two tests that
+# run the whole BENCH (about 45 s each under the sanitizers), the one that checks the signature
+# stays; the other only checks that BENCH ignores stdin and the database.
+(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" \
+  -E '^(tools\.match|Benchmark\.BenchIgnoresTheProtocolAndTheDatabase)$')
 
 ci_stage "TSan build"
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
