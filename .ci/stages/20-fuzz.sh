@@ -22,6 +22,10 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target $targets
 
 ci_stage "fuzz runs (${SECONDS_PER_TARGET} s each)"
 rm -rf "$WORK"
+# The targets keep their scratch files under the temp directory; libFuzzer can end a run without
+# the clean-up at exit, so the scratch files stay inside the work directory.
+mkdir -p "$WORK/tmp"
+export TMPDIR="$PWD/$WORK/tmp"
 pids=()
 for target in $targets; do
   name=${target#fuzz_}
