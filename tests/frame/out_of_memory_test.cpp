@@ -7,11 +7,20 @@
 
 #include "frame/startup.h"
 
+// GCC announces AddressSanitizer with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace korvel {
 namespace {
 
 TEST(OutOfMemory, AllocationFailureExitsWithFailureStatusAndOneStderrLine) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KORVEL_ADDRESS_SANITIZER)
   GTEST_SKIP() << "AddressSanitizer's allocator reports an oversized request itself";
 #endif
   EXPECT_EXIT(

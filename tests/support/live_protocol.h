@@ -5,6 +5,7 @@
 // the test's control.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -110,13 +111,27 @@ struct LiveProtocol {
   std::shared_ptr<LiveSource> source = std::make_shared<LiveSource>();
   WaitingSink sink;
   Protocol protocol{20, source, sink};
-  std::thread loop{[this] { protocol.run(); }};
+  std::atomic<bool> finished{false};
+  std::thread loop{[this] {
+    protocol.run();
+    finished = true;
+  }};
 
   ~LiveProtocol() {
     source->push("END");
     loop.join();
   }
   void send(const std::string& line) { source->push(line); }
+  // Polls an atomic condition of the running protocol; false when it did not hold in time.
+  static bool wait_until(const std::function<bool()>& condition,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
   // Sends the line and waits for the next move answer after it.
   int send_and_answer(const std::string& line) {
     const std::size_t from = sink.size();
