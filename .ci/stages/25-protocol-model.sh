@@ -9,6 +9,6 @@ ensure_packages python3
 
 ENGINE=${KORVEL_ENGINE:-build/release/pbrain-korvel}
 [ -x "$ENGINE" ] || make build </dev/null
-# --avoid-known-faults leaves out the shapes of faults that are open today (see the script).
-python3 tools/protocol_model_check.py --engine "$ENGINE" --duration "${KORVEL_MODEL_SECONDS:-60}" \
-  --avoid-known-faults
+
+python3 tools/protocol_model_check.py --engine "$ENGINE" --duration "${KORVEL_MODEL_SECONDS:-60}"
+

@@ -2,10 +2,10 @@
 
 namespace korvel {
 
-void CommandQueue::push(std::string line, std::string original, std::int64_t read_time_ms) {
+void CommandQueue::push(std::string line, std::string original, std::int64_t read_time_ms, bool from_engine) {
   {
     std::lock_guard lock(mutex_);
-    lines_.push_back({std::move(line), std::move(original), read_time_ms});
+    lines_.push_back({std::move(line), std::move(original), read_time_ms, from_engine});
   }
   ready_.notify_one();
 }

@@ -16,6 +16,7 @@ struct QueuedLine {
   std::string text;            // upper-cased, as commands are read
   std::string original;        // as the manager wrote it (a file path keeps its case)
   std::int64_t read_time_ms = 0;
+  bool from_engine = false;    // queued by the engine itself (the PONDER after its move)
 };
 
 // Lines waiting for the command loop. The reader thread and the search thread append, the main
@@ -23,7 +24,7 @@ struct QueuedLine {
 // gets nothing instead of waiting forever.
 class CommandQueue {
  public:
-  void push(std::string line, std::string original, std::int64_t read_time_ms);
+  void push(std::string line, std::string original, std::int64_t read_time_ms, bool from_engine = false);
   void close();
   // Blocks until a line is available; returns nothing once the queue is empty and closed.
   std::optional<QueuedLine> pop();

@@ -109,7 +109,7 @@ void Protocol::read_stones() {
   // keeps a runaway manager from flooding the board with error dumps.
   const std::int64_t max_lines = std::int64_t{board_->height()} * board_->width();
   for (std::int64_t count = 0;; ++count) {
-    std::optional<std::string> line = next_line();
+    std::optional<std::string> line = next_block_line();
     if (!line) return;  // the input ended inside the block
     if (contains_done(*line)) {
       if (count == 0) {

@@ -126,27 +126,48 @@ void Protocol::start_reader() {
   }).detach();
 }
 
-void Protocol::push_input(std::string_view text) {
+void Protocol::push_input(std::string_view text, bool from_engine) {
   const std::int64_t now = platform::now_ms();
   std::string_view rest = text;
   for (auto newline = rest.find('\n'); newline != std::string_view::npos; newline = rest.find('\n')) {
     const std::string piece = trim(rest.substr(0, newline));
-    reader_->queue.push(to_upper(piece), piece, now);
+    reader_->queue.push(to_upper(piece), piece, now, from_engine);
     rest.remove_prefix(newline + 1);
   }
   const std::string piece = trim(rest);
-  reader_->queue.push(to_upper(piece), piece, now);
+  reader_->queue.push(to_upper(piece), piece, now, from_engine);
+}
+
+std::optional<std::string> Protocol::take_line(QueuedLine line) {
+  line_time_ms_ = line.read_time_ms;
+  last_original_line_ = trim(line.original);
+  return trim(line.text);
 }
 
 std::optional<std::string> Protocol::next_line() {
+  if (!held_for_after_block_.empty()) {
+    QueuedLine held = std::move(held_for_after_block_.front());
+    held_for_after_block_.pop_front();
+    return take_line(std::move(held));
+  }
   std::optional<QueuedLine> line = reader_->queue.pop();
   if (!line) {
     input_ended_ = true;
     return std::nullopt;
   }
-  line_time_ms_ = line->read_time_ms;
-  last_original_line_ = trim(line->original);
-  return trim(line->text);
+  return take_line(std::move(*line));
+}
+
+std::optional<std::string> Protocol::next_block_line() {
+  for (;;) {
+    std::optional<QueuedLine> line = reader_->queue.pop();
+    if (!line) {
+      input_ended_ = true;
+      return std::nullopt;
+    }
+    if (!line->from_engine) return take_line(std::move(*line));
+    held_for_after_block_.push_back(std::move(*line));
+  }
 }
 
 void Protocol::run() {
@@ -323,7 +344,7 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
     case CommandId::YXSETDATABASE:
       // The path is the next line, taken as the manager wrote it: upper-casing it would name
       // another file on most file systems.
-      if (next_line()) set_database(last_original_line_);
+      if (next_block_line()) set_database(last_original_line_);
       break;
     case CommandId::YXQUERYDATABASEALL:
       query_database();
@@ -477,7 +498,7 @@ void Protocol::read_points(bool add) {
   // has squares is malformed.
   const std::size_t max_lines = static_cast<std::size_t>(board_->height() * board_->width());
   for (std::size_t count = 0;; ++count) {
-    std::optional<std::string> line = next_line();
+    std::optional<std::string> line = next_block_line();
     if (!line || line->find("DONE") != std::string::npos) return;
     std::vector<std::int64_t> numbers = split_numbers(*line, kCommaSeparators);
     if (numbers.size() != 2 || count >= max_lines) {
@@ -517,7 +538,7 @@ void Protocol::query_database() {
   query_moves.clear();
   const std::size_t max_lines = static_cast<std::size_t>(board_->height() * board_->width());
   for (;;) {
-    std::optional<std::string> line = next_line();
+    std::optional<std::string> line = next_block_line();
     if (!line) return;
     if (line->find("DONE") != std::string::npos) break;
     std::vector<std::int64_t> numbers = split_numbers(*line, kCommaSeparators);
@@ -580,7 +601,7 @@ void Protocol::send_database_reports() {
   for (const std::string& line : database_->take_reports()) send(line);
 }
 
-void Protocol::push_command(std::string_view text) { push_input(text); }
+void Protocol::push_command(std::string_view text) { push_input(text, /*from_engine=*/true); }
 
 bool Protocol::is_pondering() const { return pondering; }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,10 +48,15 @@ class Protocol final : public SearchListener {
   Protocol(const Protocol&) = delete;
   Protocol& operator=(const Protocol&) = delete;
 
-  // Upper-cases the text, cuts it at line feeds and queues each trimmed piece.
-  void push_input(std::string_view text);
+  // Upper-cases the text, cuts it at line feeds and queues each trimmed piece. `from_engine`
+  // marks the engine's own commands, which never split a block the manager is sending.
+  void push_input(std::string_view text, bool from_engine = false);
   // The next queued line, trimmed; nothing once the input has ended and the queue is drained.
   std::optional<std::string> next_line();
+  // The next line of a multi-line block: the engine's own queued commands wait until the block
+  // has been read, since the manager's block lines may arrive after them.
+  std::optional<std::string> next_block_line();
+
   // The command loop: runs until END or the end of input.
   void run();
   // Handles one line; false after END.
@@ -121,6 +127,7 @@ class Protocol final : public SearchListener {
   std::vector<Point> query_moves;  // the move list of the last YXQUERYDATABASEALL
 
  private:
+  std::optional<std::string> take_line(QueuedLine line);
   struct ReaderChannel;
 
   static void append_part(std::string& line, std::string_view text) { line.append(text); }
@@ -176,6 +183,7 @@ class Protocol final : public SearchListener {
   std::mutex board_mutex_;  // the search thread's own move against a database query
   std::unique_ptr<Database> database_;
   std::string last_original_line_;
+  std::deque<QueuedLine> held_for_after_block_;  // engine-queued lines met inside a block
   bool input_ended_ = false;  // set once next_line has reported the end of input
   std::shared_ptr<ReaderChannel> reader_;
   std::int64_t line_time_ms_ = 0;

@@ -26,7 +26,7 @@ constexpr std::int64_t kSearchOverheadMs = 10;
 int Protocol::read_swap_stones(int previous_step) {
   const int max_lines = board_->height() * board_->width();
   for (int stones = 0;;) {
-    std::optional<std::string> line = next_line();
+    std::optional<std::string> line = next_block_line();
     if (!line) return kSwapNothing;  // the input ended inside the block
     if (line->find("DONE") != std::string::npos) {
       if (stones == 0) {

@@ -90,6 +90,21 @@ TEST(Protocol, PushInputUpperCasesSplitsAndTrims) {
   EXPECT_EQ(protocol.next_line(), std::nullopt);
 }
 
+// After its move the engine queues its own PONDER; when the manager's block lines arrive after it
+// (a GUI querying the database during the search), the PONDER must not end up inside the block.
+TEST(Protocol, TheEnginesOwnCommandsWaitUntilABlockHasBeenRead) {
+  CaptureSink sink;
+  Protocol protocol(20, make_string_source(""), sink);
+  protocol.push_input("ponder 7,8", /*from_engine=*/true);
+  protocol.push_input("7,8\ndone\nabout");
+  EXPECT_TRUE(protocol.dispatch("YXQUERYDATABASEALL"));
+  EXPECT_EQ(sink.lines(), Lines{});  // no "x,y or DONE expected" error
+  EXPECT_EQ(protocol.query_moves.size(), 1u);
+  EXPECT_EQ(protocol.next_line(), "PONDER 7,8");  // then the rest, in order
+  EXPECT_EQ(protocol.next_line(), "ABOUT");
+  EXPECT_EQ(protocol.next_line(), std::nullopt);
+}
+
 TEST(Protocol, ReaderStopsAfterExactlyEnd) {
   CaptureSink sink;
   Protocol stops(20, make_string_source("END\nfoo\n"), sink);
