@@ -12,7 +12,7 @@ KORVEL_ARCH ?= x86-64
 PGO_TRAIN_DIR ?= build/pgo-train-$(KORVEL_ARCH)
 PGO_PROFILE_DIR ?= $(abspath $(PGO_TRAIN_DIR))/profile
 RELEASE_DIR ?= build/pgo-$(KORVEL_ARCH)
-WINDOWS_RELEASE_DIR ?= build/windows-pgo-$(KORVEL_ARCH)
+WINDOWS_RELEASE_DIR ?= build/windows-lto-$(KORVEL_ARCH)
 ENGINE_ONLY = -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
 
 .PHONY: all build run test bench windows release profile windows-release clean
@@ -57,6 +57,14 @@ release: profile
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(ENGINE_ONLY) \
 	  -DKORVEL_ARCH=$(KORVEL_ARCH) -DKORVEL_LTO=ON -DKORVEL_PGO=USE -DKORVEL_PGO_DIR=$(PGO_PROFILE_DIR) $(CMAKE_FLAGS)
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pbrain-korvel --clean-first
+
+# The Windows tournament engine, $(WINDOWS_RELEASE_DIR)/pbrain-korvel.exe: link-time optimised. Not
+# profile-guided: Debian's mingw-w64 compiler reads another profile format version than its
+# native g++ writes, and an instrumented Windows engine would have to be trained under wine.
+windows-release:
+	cmake -S . -B $(WINDOWS_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(ENGINE_ONLY) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVEL_ARCH=$(KORVEL_ARCH) -DKORVEL_LTO=ON $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_RELEASE_DIR) -j $(JOBS) --target pbrain-korvel
 
 clean:
 	rm -rf build
