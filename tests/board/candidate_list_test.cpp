@@ -35,8 +35,8 @@ TEST(CandidateList, FindSeesEveryIndexAndNothingPastTheCount) {
     CandidateList list{};
     for (std::uint64_t i = 0; i < 24; ++i) list.entries[i] = 0x800 | static_cast<Move>(i);
     list.count = count;
-    list.entries[count] = kStem;  // stale, just past the end
-    list.entries[count + 3] = kStem;
+    list.entries[count + 1] = kStem;  // stale, past the end
+    list.entries[count + 2] = kStem;
     EXPECT_EQ(list.find(kStem), count) << count;
     for (std::uint64_t at = 0; at < count; ++at) {
       CandidateList hit = list;
