@@ -155,7 +155,9 @@ void Board::recompute_classes() {
   st.threat2 = threatening(st.class_count2);
 }
 
-void Board::copy_state(BoardState& to, const BoardState& from) {
+void Board::copy_state_forward() {
+  const BoardState& from = *current_;
+  BoardState& to = *++current_;
   std::memcpy(static_cast<void*>(&to), &from, kStateHeaderBytes);
   copy_list(to.list1, from.list1);
   copy_list(to.list2, from.list2);
@@ -176,16 +178,6 @@ void Board::refresh_candidate_classes(BoardState& st) const {
 }
 
 template <Color C>
-void Board::start_stone(Point sq) {
-  const SquareLines& sl = square_lines_[sq];
-  for (int d = 0; d < kDirectionCount; ++d) {
-    Line& line = lines_[sl.line[d]];
-    line.put_code<C>(sl.position[d]);
-    line.prefetch_centre(sl.position[d]);
-  }
-}
-
-template <Color C>
 void Board::put_stone(Move m) {
   BoardState& st = *current_;
   const Point sq = move_square(m);
@@ -194,16 +186,11 @@ void Board::put_stone(Move m) {
   empty_rows_[point_y(sq)] &= ~(1u << point_x(sq));
 
   const SquareLines& sl = square_lines_[sq];
-  for (int d = 0; d < kDirectionCount; ++d) {
-    const Line& line = lines_[sl.line[d]];
-    st.update_mask[d] = update_table[line.window(sl.position[d])];
-    line.prefetch_refresh(sl.position[d], st.update_mask[d]);
-  }
   Point* changed = st.changed;
   PatternEntry* saved = st.saved_entries;
   for (int d = 0; d < kDirectionCount; ++d)
-    changed = lines_[sl.line[d]].place(sl.position[d], st.update_mask[d], st.list1, st.list2, changed, saved,
-                                       entries_);
+    changed = lines_[sl.line[d]].place<C>(sl.position[d], st.list1, st.list2, st.update_mask[d], changed, saved,
+                                          entries_);
   *changed++ = sq;
   st.changed_count = static_cast<std::uint32_t>(changed - st.changed);
 
@@ -231,24 +218,21 @@ void Board::put_stone(Move m) {
   st.pending_move = 0;
 }
 
-void Board::fill_state(Move m, const BoardState& from) {
-  // The stone goes into the lines first so that the table reads it needs are under way while the
-  // state is copied.
-  const bool first = move_color(m) == kColor1;
-  if (first) start_stone<kColor1>(move_square(m));
-  else start_stone<kColor2>(move_square(m));
-  copy_state(*current_, from);
-  if (first) put_stone<kColor1>(m);
-  else put_stone<kColor2>(m);
-}
+template void Board::put_stone<kColor1>(Move);
+template void Board::put_stone<kColor2>(Move);
 
 void Board::make_move(Move m) {
   ++nodes_;
   const Key key = current_->key ^ zobrist_of(m);
-  ++current_;
-  fill_state(m, current_[-1]);
+  copy_state_forward();
   current_->key = key;
-  side_to_move_ = move_color(m) == kColor1 ? 0 : 1;
+  if (move_color(m) == kColor1) {
+    put_stone<kColor1>(m);
+    side_to_move_ = 0;
+  } else {
+    put_stone<kColor2>(m);
+    side_to_move_ = 1;
+  }
 }
 
 void Board::undo_move(Move /*m*/) {
@@ -275,8 +259,7 @@ void Board::undo_move(Move /*m*/) {
 
 void Board::make_null_move() {
   const Key key = current_->key ^ kSideKey;
-  ++current_;
-  copy_state(*current_, current_[-1]);
+  copy_state_forward();
   current_->key = key;
   current_->pending_move = 0;
   current_->changed_count = 0;
@@ -301,7 +284,12 @@ void Board::apply_deferred_move() {
   BoardState& st = *current_;
   const Move m = st.pending_move;
   if ((m & kPlayedMoveMask) == 0) return;
-  fill_state(m, current_[-1]);
+  const BoardState& from = current_[-1];
+  std::memcpy(static_cast<void*>(&st), &from, kStateHeaderBytes);
+  copy_list(st.list1, from.list1);
+  copy_list(st.list2, from.list2);
+  if (move_color(m) == kColor1) put_stone<kColor1>(m);
+  else put_stone<kColor2>(m);
 }
 
 void Board::copy_history_from(const Board& src, EvalOffsetSource link) {

@@ -143,14 +143,7 @@ class alignas(64) Board {
   Board() = default;
 
   void configure_geometry();
-  // Copies the header fields and both candidate lists.
-  static void copy_state(BoardState& to, const BoardState& from);
-  // Fills the current state from `from` with the stone of m placed.
-  void fill_state(Move m, const BoardState& from);
-  // Placing a stone, in two halves: start_stone writes its cell code into the four lines and
-  // starts the table reads; put_stone, after the state is copied, does all the rest.
-  template <Color C>
-  void start_stone(Point sq);
+  void copy_state_forward();
   template <Color C>
   void put_stone(Move m);
   template <Color Us>

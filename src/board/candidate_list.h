@@ -1,10 +1,6 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #include "board/types.h"
 
@@ -23,58 +19,20 @@ namespace korvel {
 // shorter lines. The test suite repeats the search and checks this bound.
 inline constexpr int kCandidateCapacity = 880;
 
-// Entries compared at once by CandidateList::find.
-#if defined(__AVX2__)
-inline constexpr std::uint64_t kCandidateSearchLanes = 8;
-#else
-inline constexpr std::uint64_t kCandidateSearchLanes = 4;
-#endif
-static_assert(kCandidateCapacity % 8 == 0, "the vector search reads whole registers up to the capacity");
-
 // Candidate entries of one colour (Move layout with every field). Unsorted: removal moves the
 // last entry into the hole.
 struct CandidateList {
   std::uint64_t count;
   Move entries[kCandidateCapacity];
 
-  // Index of the first entry whose low 14 bits equal `stem`, or `count` when there is none. The
-  // lists hold dozens of entries in a middle game and every stone searches them several times,
-  // so the search compares a vector register of entries at a time (reading up to the capacity,
-  // a multiple of the vector width, and ignoring the lanes past `count`).
-  std::uint64_t find(Move stem) const {
-#if defined(__AVX2__)
-    const __m256i want = _mm256_set1_epi32(static_cast<int>(stem));
-    const __m256i low_bits = _mm256_set1_epi32(static_cast<int>(kCandidateStemMask));
-    for (std::uint64_t i = 0; i < count; i += kCandidateSearchLanes) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries + i));
-      unsigned hits = static_cast<unsigned>(
-          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(v, low_bits), want))));
-      if (count - i < kCandidateSearchLanes) hits &= (1u << (count - i)) - 1;
-      if (hits != 0) return i + static_cast<std::uint64_t>(std::countr_zero(hits));
-    }
-    return count;
-#elif defined(__SSE2__)
-    const __m128i want = _mm_set1_epi32(static_cast<int>(stem));
-    const __m128i low_bits = _mm_set1_epi32(static_cast<int>(kCandidateStemMask));
-    for (std::uint64_t i = 0; i < count; i += kCandidateSearchLanes) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
-      unsigned hits = static_cast<unsigned>(
-          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, low_bits), want))));
-      if (count - i < kCandidateSearchLanes) hits &= (1u << (count - i)) - 1;
-      if (hits != 0) return i + static_cast<std::uint64_t>(std::countr_zero(hits));
-    }
-    return count;
-#else
-    std::uint64_t i = 0;
-    while (i < count && (entries[i] & kCandidateStemMask) != stem) ++i;
-    return i;
-#endif
-  }
-
   // Removes the first entry whose square, colour and direction equal `stem`; no-op when absent.
   void remove(Move stem) {
-    const std::uint64_t i = find(stem);
-    if (i < count) entries[i] = entries[--count];
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if ((entries[i] & kCandidateStemMask) == stem) {
+        entries[i] = entries[--count];
+        return;
+      }
+    }
   }
   void append(Move entry) { entries[count++] = entry; }
   const Move* begin() const { return entries; }

@@ -46,40 +46,23 @@ struct Line {
   // Sets up an empty line of `length` cells in `direction` (points filled in by the caller).
   void configure(int length, int direction);
 
-  // The first half of placing a colour-C stone on position p: the cell code only. Every line
-  // through the square gets its stone before any entry is refreshed, so that the table reads of
-  // all four lines can be started together (see prefetch_refresh).
+  // Puts a colour-C stone on position p and refreshes the entries the update table names, keeping
+  // both candidate lists exact. Every entry it overwrites is pushed to `saved` in order (the undo
+  // puts them back), every refreshed neighbour's Point to `changed`; returns the advanced
+  // `changed` cursor.
   template <Color C>
-  void put_code(int p) {
-    bits |= static_cast<std::uint64_t>(C) << cell_shift(p);
-  }
-
-  // Starts loading the table rows that place() reads for a stone on p: the centre's entry and
-  // update mask now, and (given the mask) the entries of the cells it names. The tables are far
-  // larger than the first-level cache, and waiting for each read in turn costs more than the
-  // rest of the placement together.
-  void prefetch_centre(int p) const {
-    const std::uint32_t w = window(p);
-    __builtin_prefetch(&pattern_table[w]);
-    __builtin_prefetch(&update_table[w]);
-  }
-  void prefetch_refresh(int p, std::uint16_t mask) const {
-    for (; mask != 0; mask &= mask - 1)
-      __builtin_prefetch(&pattern_table[window(p - kWindowCentre + std::countr_zero(mask))]);
-  }
-
-  // The second half: with the stone already in `bits` (put_code), refreshes the entry of p and
-  // those the update mask `mask` (update_table of p's window) names, keeping both candidate lists
-  // exact. Every entry it overwrites is pushed to `saved` in order (the undo puts them back),
-  // every refreshed neighbour's Point to `changed`; returns the advanced `changed` cursor.
-  Point* place(int p, std::uint16_t mask, CandidateList& list1, CandidateList& list2, Point* changed,
+  Point* place(int p, CandidateList& list1, CandidateList& list2, std::uint16_t& update_mask, Point* changed,
                PatternEntry*& saved, PatternEntry* entries) {
+    bits |= static_cast<std::uint64_t>(C) << cell_shift(p);
+    const std::uint32_t w = window(p);
     PatternEntry& centre = entry(p, entries);
     *saved++ = centre;
     if (centre.code1 > kCandidateCodeFloor) list1.remove(cell[p].code1);
     if (centre.code2 > kCandidateCodeFloor) list2.remove(cell[p].code2);
-    centre = pattern_table[window(p)];
+    centre = pattern_table[w];
 
+    std::uint16_t mask = update_table[w];
+    update_mask = mask;
     for (; mask != 0; mask &= mask - 1) {
       const int q = p - kWindowCentre + std::countr_zero(mask);
       const LineCell& c = cell[q];

@@ -27,26 +27,6 @@ TEST(CandidateList, RemoveMovesLastIntoHoleAndIgnoresMissing) {
   EXPECT_EQ(list.entries[0], c);
 }
 
-// The search runs over whole vector registers: a match is found at every index, the first of two
-// equal stems wins, and entries past the count (left over from longer lists) never match.
-TEST(CandidateList, FindSeesEveryIndexAndNothingPastTheCount) {
-  constexpr Move kStem = 0x400 | 0x2000 | 77;
-  for (std::uint64_t count = 0; count <= 19; ++count) {
-    CandidateList list{};
-    for (std::uint64_t i = 0; i < 24; ++i) list.entries[i] = 0x800 | static_cast<Move>(i);
-    list.count = count;
-    list.entries[count + 1] = kStem;  // stale, past the end
-    list.entries[count + 2] = kStem;
-    EXPECT_EQ(list.find(kStem), count) << count;
-    for (std::uint64_t at = 0; at < count; ++at) {
-      CandidateList hit = list;
-      hit.entries[at] = kStem | (5u << 27);  // other fields do not matter
-      if (at + 2 < count) hit.entries[at + 2] = kStem;
-      EXPECT_EQ(hit.find(kStem), at) << count << " " << at;
-    }
-  }
-}
-
 // The largest number of empty cells of one line of n cells that carry a code above 4 for one
 // colour, over every filling (own, opponent, empty), by dynamic programming over the last eight
 // cells: the window of cell i-4 is complete once cell i is known.
