@@ -1,12 +1,21 @@
 # Convenience front-end over CMake + Ninja. `make run ARGS=BENCH` builds and starts the engine,
-# `make test` builds and runs every test.
+# `make test` builds and runs every test, `make release` builds the profile-guided, link-time
+# optimised engine for tournaments.
 BUILD_DIR ?= build/release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 WINDOWS_DIR ?= build/windows
 
-.PHONY: all build run test bench windows dist clean
+# Instruction set of the release builds: x86-64 (any x86-64 processor) or x86-64-v3 (AVX2).
+KORVEL_ARCH ?= x86-64
+PGO_TRAIN_DIR ?= build/pgo-train-$(KORVEL_ARCH)
+PGO_PROFILE_DIR ?= $(abspath $(PGO_TRAIN_DIR))/profile
+RELEASE_DIR ?= build/pgo-$(KORVEL_ARCH)
+WINDOWS_RELEASE_DIR ?= build/windows-lto-$(KORVEL_ARCH)
+ENGINE_ONLY = -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
+
+.PHONY: all build run test bench windows dist release profile windows-release clean
 
 all: build
 
@@ -35,6 +44,31 @@ windows:
 # Release packages: a zip per platform in dist/, named with the version (tools/dist.sh).
 dist:
 	JOBS=$(JOBS) tools/dist.sh
+
+# The training run: an instrumented engine searches the BENCH positions and leaves its profile in
+# $(PGO_PROFILE_DIR). The run must execute the chosen instruction set, so an AVX2 profile is made
+# on a processor with AVX2.
+profile:
+	cmake -S . -B $(PGO_TRAIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(ENGINE_ONLY) \
+	  -DKORVEL_ARCH=$(KORVEL_ARCH) -DKORVEL_PGO=GENERATE -DKORVEL_PGO_DIR=$(PGO_PROFILE_DIR) $(CMAKE_FLAGS)
+	cmake --build $(PGO_TRAIN_DIR) -j $(JOBS) --target pbrain-korvel
+	rm -rf $(PGO_PROFILE_DIR)
+	cd $(PGO_TRAIN_DIR) && ./pbrain-korvel BENCH >/dev/null
+
+# Tournament engine: profile-guided and link-time optimised, $(RELEASE_DIR)/pbrain-korvel. Built
+# from clean each time: the objects depend on the profile, which the build tool does not track.
+release: profile
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(ENGINE_ONLY) \
+	  -DKORVEL_ARCH=$(KORVEL_ARCH) -DKORVEL_LTO=ON -DKORVEL_PGO=USE -DKORVEL_PGO_DIR=$(PGO_PROFILE_DIR) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pbrain-korvel --clean-first
+
+# The Windows tournament engine, $(WINDOWS_RELEASE_DIR)/pbrain-korvel.exe: link-time optimised. Not
+# profile-guided: Debian's mingw-w64 compiler reads another profile format version than its
+# native g++ writes, and an instrumented Windows engine would have to be trained under wine.
+windows-release:
+	cmake -S . -B $(WINDOWS_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(ENGINE_ONLY) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVEL_ARCH=$(KORVEL_ARCH) -DKORVEL_LTO=ON $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_RELEASE_DIR) -j $(JOBS) --target pbrain-korvel
 
 clean:
 	rm -rf build dist

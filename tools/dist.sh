@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release packages: the Linux and Windows engines, each for baseline x86-64 and for
-# x86-64-v3 (AVX2), stripped and statically linked, and writes one zip per platform into dist/,
-# named with the version ABOUT reports:
+# x86-64-v3 (AVX2), optimised for tournaments, stripped and statically linked, and writes one zip
+# per platform into dist/, named with the version ABOUT reports:
 #   dist/korvel-VERSION-linux-x86-64.zip    pbrain-korvel, pbrain-korvel-avx2, README.md, LICENSE
 #   dist/korvel-VERSION-windows-x86-64.zip  pbrain-korvel.exe, pbrain-korvel-avx2.exe, README.md, LICENSE
 # Usage: tools/dist.sh   (make dist; JOBS sets the build's parallelism)
@@ -13,21 +13,32 @@ out=dist
 # Gomocup refuses engines larger than this.
 size_limit=$((8 * 1024 * 1024))
 
-# build NAME ARCH [CMAKE ARGUMENT...]: one engine binary in build/dist/NAME.
-build() {
-  local name=$1 arch=$2
-  shift 2
-  cmake -S . -B "$builds/$name" -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF \
-    -DKORVEL_BENCHMARKS=OFF -DKORVEL_ARCH="$arch" "$@" >/dev/null
-  cmake --build "$builds/$name" -j "$jobs" --target pbrain-korvel
+# The tournament builds: on Linux profile-guided and link-time optimised (make release), on Windows
+# link-time optimised (make windows-release). A static Linux binary runs on any distribution,
+# whatever its C++ library; the Windows engine is linked statically by its toolchain file already.
+# An AVX2 profile can only be trained on a processor with AVX2; elsewhere that Linux build is
+# link-time optimised only.
+linux_flags="-DCMAKE_EXE_LINKER_FLAGS=-static -s"
+make_linux_flags="'$linux_flags'"  # make hands CMAKE_FLAGS to the shell: keep it one word
+release_linux() {  # NAME ARCH
+  if [ "$2" = x86-64 ] || grep -qw avx2 /proc/cpuinfo; then
+    make --no-print-directory release JOBS="$jobs" KORVEL_ARCH="$2" RELEASE_DIR="$builds/$1" \
+      PGO_TRAIN_DIR="$builds/$1-train" CMAKE_FLAGS="$make_linux_flags"
+  else
+    cmake -S . -B "$builds/$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF \
+      -DKORVEL_ARCH="$2" -DKORVEL_LTO=ON "$linux_flags" >/dev/null
+    cmake --build "$builds/$1" -j "$jobs" --target pbrain-korvel
+  fi
+}
+release_windows() {  # NAME ARCH
+  make --no-print-directory windows-release JOBS="$jobs" KORVEL_ARCH="$2" WINDOWS_RELEASE_DIR="$builds/$1" \
+    CMAKE_FLAGS=-DCMAKE_EXE_LINKER_FLAGS=-s
 }
 
-# A static Linux binary runs on any distribution, whatever its C++ library.
-build linux x86-64 -DCMAKE_EXE_LINKER_FLAGS="-static -s"
-build linux-avx2 x86-64-v3 -DCMAKE_EXE_LINKER_FLAGS="-static -s"
-# The Windows engine is linked statically by its toolchain build already.
-build windows x86-64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_EXE_LINKER_FLAGS=-s
-build windows-avx2 x86-64-v3 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_EXE_LINKER_FLAGS=-s
+release_linux linux x86-64
+release_linux linux-avx2 x86-64-v3
+release_windows windows x86-64
+release_windows windows-avx2 x86-64-v3
 
 about=$(printf 'ABOUT\nEND\n' | (cd "$builds/linux" && ./pbrain-korvel))
 version=$(sed -n 's/.*version="\([^"]*\)".*/\1/p' <<<"$about")
