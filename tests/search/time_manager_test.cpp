@@ -92,6 +92,11 @@ TEST(TimeManager, IterationEndLimit) {
     EXPECT_NEAR(limit, c.limit_ms, 1e-9 * c.limit_ms) << c.name;
   }
   EXPECT_EQ(iteration_time_limit(0, 3, true, 0, 0, 1, 1), 0.0) << "no optimum, no time";
+  // The reductions are the products of 1.3 exactly as doubles: a different rounding of 1.69 shows.
+  const double unreduced = iteration_time_limit(6080, 0, false, 100, 100, 1, 1);
+  EXPECT_EQ(iteration_time_limit(6080, 0, false, 100, 100, 5, 1), unreduced / r169);
+  EXPECT_EQ(iteration_time_limit(6080, 0, false, 100, 100, 6, 1), unreduced / (r169 * r13));
+  EXPECT_NE(unreduced / r169, unreduced / 1.69) << "the fixture must tell the two roundings apart";
 }
 
 }  // namespace
