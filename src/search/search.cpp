@@ -68,6 +68,8 @@ void update_followups(SearchStack* ss, Move m, int bonus) {
   if (std::int16_t* f = (ss - 6)->followup) update_history_entry(f[i], bonus / 2, kFollowupDivisor);
 }
 
+}  // namespace
+
 void update_move_stats(HistoryTables& h, SearchStack* ss, Move best, const Move* tried, int count, int bonus) {
   ss->killer = best;
   update_history_entry(h.move_history[history_index(best)], bonus, kMoveHistoryDivisor);
@@ -79,6 +81,8 @@ void update_move_stats(HistoryTables& h, SearchStack* ss, Move best, const Move*
     if (is_real_move(tried[k])) update_followups(ss, tried[k], -bonus);
   }
 }
+
+namespace {
 
 // What a node learns from its table probe.
 struct TableProbe {
