@@ -37,8 +37,4 @@ Value leaf_eval_pv(Thread& thread, SearchStack* ss, Value beta, int depth);
 Value threat_search(Thread& thread, SearchStack* ss, Value alpha, Value beta, int depth);
 Value threat_search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int depth);
 
-// What a cutoff by `best` teaches the statistics: the killer of this ply, the counter move of the
-// previous ply's move, and the histories (best up by `bonus`, the moves tried before it down).
-void update_move_stats(HistoryTables& h, SearchStack* ss, Move best, const Move* tried, int count, int bonus);
-
 }  // namespace korvel

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "search/history.h"
-#include "search/search.h"
+#include "search/move_stats.h"
 
 namespace korvel {
 namespace {
