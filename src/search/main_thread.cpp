@@ -20,15 +20,6 @@ namespace {
 
 constexpr std::int32_t kClockMarginMs = 10;
 constexpr int kMovesToGoMinimum = 3;
-// Iteration-end time decision: how much a failed low, a falling score and an unstable best move
-// stretch the optimum, and how much a long-stable best move shrinks it.
-constexpr int kFallingFailedLow = 119;
-constexpr int kFallingPerPoint = 6;
-constexpr int kFallingBase = 357;
-constexpr int kFallingMin = 229;
-constexpr int kFallingMax = 715;
-constexpr double kTimeScale = 0.001644736842105263;  // 1 / 608
-constexpr double kStableReduction = 1.3;
 constexpr int kProofMargin = 2;
 constexpr auto kPonderWaitStep = std::chrono::milliseconds(1);
 
@@ -73,14 +64,8 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
   if (std::abs(best) >= VALUE_PROVEN && root_depth > sel_depth + kProofMargin && !ponder) pool.stop = true;
 
   if ((time_managed() || root_moves.size() == 1) && !pool.stop && !stop_on_ponderhit) {
-    const int falling = std::clamp(kFallingFailedLow * failed_low + kFallingPerPoint * (previous_score - best) + kFallingBase,
-                                   kFallingMin, kFallingMax);
-    const int stable_since = decision.last_best_move_depth;
-    double reduction = completed_depth > 4 * stable_since   ? kStableReduction * kStableReduction
-                       : completed_depth > 3 * stable_since ? kStableReduction
-                                                            : 1.0;
-    if (completed_depth > 5 * stable_since) reduction *= kStableReduction;
-    decision.limit_ms = time.optimum * kTimeScale * (best_move_changes + 1) * falling / reduction;
+    decision.limit_ms = iteration_time_limit(time.optimum, best_move_changes, failed_low, previous_score, best,
+                                             completed_depth, decision.last_best_move_depth);
     const double elapsed = static_cast<double>(platform::now_ms() - time.start_time);
     if (root_moves.size() == 1 || elapsed > decision.limit_ms) {
       if (ponder)

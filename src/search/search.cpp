@@ -8,6 +8,7 @@
 #include "board/class_table.h"
 #include "board/zobrist.h"
 #include "search/move_picker.h"
+#include "search/move_stats.h"
 #include "search/reductions.h"
 #include "search/thread.h"
 #include "tt/transposition_table.h"
@@ -59,26 +60,6 @@ int class_for_mover(const Board& board, Move m) {
 }
 
 std::int16_t* followup_row(HistoryTables& h, Move m) { return h.followup_history[history_index(m)]; }
-
-void update_followups(SearchStack* ss, Move m, int bonus) {
-  const std::uint32_t i = history_index(m);
-  if (std::int16_t* f = (ss - 1)->followup) update_history_entry(f[i], bonus, kFollowupDivisor);
-  if (std::int16_t* f = (ss - 2)->followup) update_history_entry(f[i], bonus, kFollowupDivisor);
-  if (std::int16_t* f = (ss - 4)->followup) update_history_entry(f[i], bonus, kFollowupDivisor);
-  if (std::int16_t* f = (ss - 6)->followup) update_history_entry(f[i], bonus / 2, kFollowupDivisor);
-}
-
-void update_move_stats(HistoryTables& h, SearchStack* ss, Move best, const Move* tried, int count, int bonus) {
-  ss->killer = best;
-  update_history_entry(h.move_history[history_index(best)], bonus, kMoveHistoryDivisor);
-  if (is_real_move(best)) update_followups(ss, best, bonus);
-  const Move previous = (ss - 1)->current_move;
-  if (is_real_move(previous)) h.counter_moves[history_index(previous)] = best;
-  for (int k = 0; k < count; ++k) {
-    update_history_entry(h.move_history[history_index(tried[k])], -bonus, kMoveHistoryDivisor);
-    if (is_real_move(tried[k])) update_followups(ss, tried[k], -bonus);
-  }
-}
 
 // What a node learns from its table probe.
 struct TableProbe {

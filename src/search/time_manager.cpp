@@ -76,4 +76,29 @@ void TimeManager::init(const SearchLimits& limits, std::int64_t ply, std::int64_
   maximum = clamp_to_int32(most);
 }
 
+namespace {
+
+// How much a failed low, a falling score and an unstable best move stretch the optimum, and how
+// much a long-stable best move shrinks it.
+constexpr int kFallingFailedLow = 119;
+constexpr int kFallingPerPoint = 6;
+constexpr int kFallingBase = 357;
+constexpr int kFallingMin = 229;
+constexpr int kFallingMax = 715;
+constexpr double kTimeScale = 0.001644736842105263;  // 1 / 608
+constexpr double kStableReduction = 1.3;
+
+}  // namespace
+
+double iteration_time_limit(std::int32_t optimum, double best_move_changes, bool failed_low, Value previous_score,
+                            Value best, int completed_depth, int stable_since) {
+  const int falling = std::clamp(kFallingFailedLow * failed_low + kFallingPerPoint * (previous_score - best) + kFallingBase,
+                                 kFallingMin, kFallingMax);
+  double reduction = completed_depth > 4 * stable_since   ? kStableReduction * kStableReduction
+                     : completed_depth > 3 * stable_since ? kStableReduction
+                                                          : 1.0;
+  if (completed_depth > 5 * stable_since) reduction *= kStableReduction;
+  return optimum * kTimeScale * (best_move_changes + 1) * falling / reduction;
+}
+
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "board/types.h"
 #include "search/search_limits.h"
 
 namespace korvel {
@@ -21,5 +22,11 @@ struct TimeManager {
 // How much a move at this ply matters, relative to later ones: falls from ~1 in the opening
 // towards 0 late in the game.
 double move_importance(std::int64_t ply);
+
+// The elapsed time (ms) beyond which a finished iteration ends the search: the optimum, stretched
+// by a failed low, a falling score and best-move changes, shrunk while the best move has stayed
+// the same since `stable_since` (the iteration depth at which it became the best).
+double iteration_time_limit(std::int32_t optimum, double best_move_changes, bool failed_low, Value previous_score,
+                            Value best, int completed_depth, int stable_since);
 
 }  // namespace korvel

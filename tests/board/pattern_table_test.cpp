@@ -91,6 +91,29 @@ TEST(PatternTable, StoneValuesAndUnsetEntry) {
   EXPECT_EQ(kUnsetEntry.code2, 1);
 }
 
+// Walls on cells 0..3 leave only the segment of cells 4..8 wall-free, so each window scores
+// exactly one segment: every count case of the segment score, for both colours.
+TEST(PatternTable, StoneValueOfEverySegmentContent) {
+  struct Case {
+    const char* window;  // centre and the four cells beyond it; X is the colour being valued
+    int value;
+  };
+  const Case cases[] = {
+      {"WWWW.....", 28}, {"WWWWX....", 28},                     // our stone alone (counted on the centre)
+      {"WWWW.X...", 23}, {"WWWW.X.X.", 24}, {"WWWW.XXX.", 25},  // 2, 3, 4 of ours
+      {"WWWW.XXXX", 28}, {"WWWWXXXXX", 28},                     // 5 of ours, empty or held centre
+      {"WWWW.O...", 15}, {"WWWW..O.O", 16}, {"WWWW.OOO.", 17},  // the centre alone against 1..3
+      {"WWWW.OOOO", 18},                                        // ... and against 4
+      {"WWWW.XO..", 0},  {"WWWW.OXXX", 0},                      // both colours beyond the centre
+      {"WWWW....W", 0},  {"WWWWWWWWW", 0},                      // a wall in the segment
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t w = window_of(c.window);
+    EXPECT_EQ(pattern_table[w].value1, c.value) << c.window;
+    EXPECT_EQ(pattern_table[swap_colours(w)].value2, c.value) << c.window << " with the colours exchanged";
+  }
+}
+
 TEST(UpdateTable, Examples) {
   EXPECT_EQ(update_table[window_of("....X....")], 0);  // a lone stone changes nothing
   EXPECT_EQ(update_table[window_of(".........")], 0);  // empty centre

@@ -56,5 +56,48 @@ TEST(TimeManager, PonderingStretchesTheOptimumUpToTheMaximum) {
   EXPECT_EQ(pondering.maximum, plain.maximum);
 }
 
+// The time after which a finished iteration ends the search. An optimum of 6080 ms scales to
+// 10 ms per point of `falling`, which is 715 at most, 229 at least and 357 for an unchanged score.
+TEST(TimeManager, IterationEndLimit) {
+  struct Case {
+    const char* name;
+    double best_move_changes;
+    bool failed_low;
+    Value previous_score, best;
+    int completed_depth, stable_since;
+    double limit_ms;
+  };
+  const double r13 = 1.3;
+  const double r169 = 1.3 * 1.3;  // the product, not the nearest double to 1.69
+  const Case cases[] = {
+      {"first search: previous score infinite", 0, false, 32001, 0, 1, 1, 7150},
+      {"falling capped at 715", 0, false, 32001, 31941, 1, 1, 7150},
+      {"unchanged score", 0, false, 100, 100, 1, 1, 3570},
+      {"score fell by 10", 0, false, 110, 100, 1, 1, 4170},
+      {"score rose: falling floored at 229", 0, false, 0, 100, 1, 1, 2290},
+      {"failed low adds 119", 0, true, 100, 100, 1, 1, 4760},
+      {"failed low and falling, capped", 0, true, 160, 100, 1, 1, 7150},
+      {"best-move changes stretch", 1.5, false, 100, 100, 1, 1, 8925},
+      {"stable for 3x its depth: no reduction yet", 0, false, 100, 100, 3, 1, 3570},
+      {"stable for more than 3x", 0, false, 100, 100, 4, 1, 3570 / r13},
+      {"stable for more than 4x", 0, false, 100, 100, 5, 1, 3570 / r169},
+      {"stable for more than 5x", 0, false, 100, 100, 6, 1, 3570 / (r169 * r13)},
+      {"12 is not more than 4 x 3", 0, false, 100, 100, 12, 3, 3570 / r13},
+      {"16 is more than 5 x 3", 0, false, 100, 100, 16, 3, 3570 / (r169 * r13)},
+      {"best move still unknown (depth 0)", 0, false, 100, 100, 1, 0, 3570 / (r169 * r13)},
+  };
+  for (const Case& c : cases) {
+    const double limit = iteration_time_limit(6080, c.best_move_changes, c.failed_low, c.previous_score, c.best,
+                                              c.completed_depth, c.stable_since);
+    EXPECT_NEAR(limit, c.limit_ms, 1e-9 * c.limit_ms) << c.name;
+  }
+  EXPECT_EQ(iteration_time_limit(0, 3, true, 0, 0, 1, 1), 0.0) << "no optimum, no time";
+  // The reductions are the products of 1.3 exactly as doubles: a different rounding of 1.69 shows.
+  const double unreduced = iteration_time_limit(6080, 0, false, 100, 100, 1, 1);
+  EXPECT_EQ(iteration_time_limit(6080, 0, false, 100, 100, 5, 1), unreduced / r169);
+  EXPECT_EQ(iteration_time_limit(6080, 0, false, 100, 100, 6, 1), unreduced / (r169 * r13));
+  EXPECT_NE(unreduced / r169, unreduced / 1.69) << "the fixture must tell the two roundings apart";
+}
+
 }  // namespace
 }  // namespace korvel
