@@ -33,6 +33,15 @@ std::pair<int, int> pv_move(const std::vector<std::string>& lines, int before, i
   return {-1, -1};
 }
 
+// A 15x15 game with pondering on, after the engine's answer to TURN 7,7: the answer's line index.
+int start_pondering_game(LiveProtocol& live) {
+  live.send("start 15");
+  live.send("info timeout_turn 300");
+  live.send("info time_left 100000000");
+  live.send("info pondering 1");
+  return live.send_and_answer("turn 7,7");
+}
+
 TEST(PlayFlow, CommandsDuringASearchAreRefusedAndYxstopAnswersAtOnce) {
   LiveProtocol live;
   live.send("start 15");
@@ -140,11 +149,7 @@ TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
 
 TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {
   LiveProtocol live;
-  live.send("start 15");
-  live.send("info timeout_turn 300");
-  live.send("info time_left 100000000");
-  live.send("info pondering 1");
-  int answer = live.send_and_answer("turn 7,7");
+  int answer = start_pondering_game(live);
   ASSERT_GE(answer, 0);
   auto [hit_y, hit_x] = pv_move(live.sink.lines(), answer, 1);
   if (hit_y < 0) GTEST_SKIP() << "the search predicted no reply, so there is nothing to ponder on";
@@ -252,11 +257,7 @@ namespace {
 // engine answers and does not ponder again.
 TEST(PlayFlow, PonderingSwitchedOffDuringAPonderSearchIsObeyedAfterTheHit) {
   LiveProtocol live;
-  live.send("start 15");
-  live.send("info timeout_turn 300");
-  live.send("info time_left 100000000");
-  live.send("info pondering 1");
-  int answer = live.send_and_answer("turn 7,7");
+  int answer = start_pondering_game(live);
   ASSERT_GE(answer, 0);
   auto [hit_y, hit_x] = pv_move(live.sink.lines(), answer, 1);
   if (hit_y < 0) GTEST_SKIP() << "the search predicted no reply, so there is nothing to ponder on";
