@@ -102,10 +102,11 @@ namespace {
 // What one game teaches the database is there in the next process, under its mirror images too.
 TEST(EngineProcess, DatabaseLearnsFromSearchesAndKeepsThePathsCase) {
   auto dir = testing::scratch_directory("database");
-  // "ponder" waits for the search to end (and then ponders until END): the answer is complete
-  // before the input ends.
+  // "ponder" waits for the search to end, and then ponders until "about" stops it; the input
+  // ends after that. No END: an END (or the end of input) waiting behind a PONDER stops the
+  // running search at once, and a search stopped that early records nothing.
   auto first = run_engine_process(
-      "start 15\ninfo usedatabase 1\nyxsetdatabase\nMixed.Case.db\ninfo max_depth 5\nturn 7,7\nponder 0,0\nend\n", "",
+      "start 15\ninfo usedatabase 1\nyxsetdatabase\nMixed.Case.db\ninfo max_depth 5\nturn 7,7\nponder 0,0\nabout\n", "",
       dir);
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_TRUE(std::filesystem::exists(dir / "Mixed.Case.db"));
