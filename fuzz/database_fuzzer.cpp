@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<DbRecord> loaded;
   {
     Database database(database_path());
-    database.load();
+    const bool read_whole = database.load();
     loaded = database.records();
     for (const DbRecord& record : loaded) {
       // Lookups of what is stored must not fail however the file was ordered.
@@ -79,10 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(reloaded.load());
       require(reloaded.records() == kept);
     }
-    fuzz::remove_database_files(merged.path());
-    // The loaded database itself was not changed: destroying it writes nothing.
-    require(!database.dirty());
+    // A file read whole was not changed by loading it: destroying the database writes nothing.
+    // A damaged one stays dirty, so that the next save replaces it with a whole file.
+    if (read_whole) require(!database.dirty());
   }
   fuzz::remove_database_files(database_path());
+  fuzz::remove_database_files(database_path() + ".merged");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unistd.h>
 
 #include "frame/command_line.h"
@@ -31,9 +32,16 @@ inline const std::filesystem::path& scratch_directory() {
 }
 
 // A database file with the backup and temporary files its saves leave beside it.
+// The database file and everything the engine keeps beside it (backup, lock, temporary files,
+// copies of damaged files): all of them start with the file's name.
 inline void remove_database_files(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string name = file.filename().string();
   std::error_code ignored;
-  for (const char* suffix : {"", ".bak", ".tmp"}) std::filesystem::remove(path + suffix, ignored);
+  std::vector<std::filesystem::path> doomed;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ignored))
+    if (entry.path().filename().string().starts_with(name)) doomed.push_back(entry.path());
+  for (const auto& each : doomed) std::filesystem::remove(each, ignored);
 }
 
 inline void initialize_engine_once() {

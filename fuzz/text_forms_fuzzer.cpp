@@ -109,7 +109,8 @@ void check_command_words(std::string_view text) {
 }
 
 // Fed in random chunks, the splitter gives the lines of the whole text, and the lines joined by
-// line feeds give the text back (lines are short here, so none is cut).
+// line feeds give the text back with each line end (LF, CR LF or a lone CR) written as one line
+// feed (lines are short here, so none is cut).
 void check_line_splitting(std::string_view text, FuzzedDataProvider& chunks) {
   ByteLineSplitter splitter;
   std::vector<std::string> lines;
@@ -122,10 +123,19 @@ void check_line_splitting(std::string_view text, FuzzedDataProvider& chunks) {
     while (splitter.take_line(line)) lines.push_back(line);
   }
   if (std::optional<std::string> rest = splitter.finish()) lines.push_back(*rest);
+  std::string expected;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      expected += text[i];
+      continue;
+    }
+    expected += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
   std::string joined;
   for (const std::string& l : lines) joined += l + "\n";
-  if (!text.empty() && text.back() != '\n') joined.pop_back();
-  require(joined == text);
+  if (!expected.empty() && expected.back() != '\n') joined.pop_back();
+  require(joined == expected);
 }
 
 }  // namespace
