@@ -83,4 +83,7 @@ std::uint64_t memory_request_limit();
 std::uint64_t meminfo_available_bytes(std::string_view meminfo);
 std::uint64_t cgroup_headroom_bytes(std::string_view limit, std::string_view usage);
 
+// The most memory this process has had resident so far, in bytes (0 when the system cannot say).
+std::uint64_t peak_resident_bytes();
+
 }  // namespace korvel::platform

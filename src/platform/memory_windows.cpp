@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 namespace korvel::platform {
 
@@ -82,6 +84,19 @@ std::uint64_t memory_request_limit() {
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return std::numeric_limits<std::uint64_t>::max();
   return status.ullAvailPhys;
+}
+
+std::uint64_t peak_resident_bytes() {
+  // Looked up by name (kernel32 has it since Windows 7), so the program needs no psapi import.
+  using GetMemoryInfoFunction = BOOL(WINAPI*)(HANDLE, PPROCESS_MEMORY_COUNTERS, DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  if (kernel == nullptr) return 0;
+  auto get_info = reinterpret_cast<GetMemoryInfoFunction>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "K32GetProcessMemoryInfo")));
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (get_info == nullptr || !get_info(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PeakWorkingSetSize;
 }
 
 }  // namespace korvel::platform

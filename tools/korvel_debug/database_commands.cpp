@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <sys/resource.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "database/database.h"
 #include "database/db_record.h"
 #include "database/symmetry.h"
+#include "platform/memory.h"
 #include "debug_command.h"
 #include "protocol/text_forms.h"
 
@@ -139,11 +139,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 double cpu_seconds_since(std::clock_t start) { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
 
 // Peak resident memory of this process so far, in MiB.
-double peak_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+double peak_mib() { return static_cast<double>(platform::peak_resident_bytes()) / (1024.0 * 1024.0); }
 
 int run_db_speed(const Args& args) {
   if (args.size() != 2) return fail("usage: korvel-debug db-speed FILE");
