@@ -265,10 +265,14 @@ TEST(PlayFlow, PonderingSwitchedOffDuringAPonderSearchIsObeyedAfterTheHit) {
   answer = live.send_and_answer("turn " + std::to_string(hit_y) + "," + std::to_string(hit_x));
   ASSERT_GE(answer, 0);
   if (pv_move(live.sink.lines(), answer, 1).first < 0) GTEST_SKIP() << "no reply predicted, nothing to ponder on";
-  // A PONDER queued with the answer would be handled before this INFO, which a ponder search
-  // takes without stopping.
+  // A PONDER queued with the answer would be handled before these lines, which a ponder search
+  // takes without stopping. The database query's reply is the sign that the INFO was applied
+  // (reading the setting while the command loop might write it would be a race).
+  live.send("info usedatabase 1");
   live.send("info max_depth 7");
-  for (int i = 0; i < 1000 && live.protocol.max_depth != 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  live.send("yxquerydatabaseall");
+  live.send("done");
+  ASSERT_GE(live.sink.wait_for([](const std::string& l) { return l == "MESSAGE DATABASE DONE"; }), 0);
   ASSERT_EQ(live.protocol.max_depth, 7);
   EXPECT_FALSE(live.protocol.pondering);
   EXPECT_EQ(live.protocol.board().ply(), 4);
