@@ -88,9 +88,10 @@ TEST(EngineProcess, ClosedOutputPipeIsNotFatal) {
   auto dir = testing::scratch_directory("pipe");
   std::string command = "cd '" + dir.string() + "' && printf 'about\\nfoo\\nend\\n' | timeout 10 '" +
                         KORVEL_ENGINE_PATH + "' | true";
-  int raw = std::system(("bash -c \"set -o pipefail; " + command + "; exit ${PIPESTATUS[1]}\"").c_str());
+  // The dollar is escaped for the outer shell, so that bash reads PIPESTATUS: the engine's status.
+  int raw = std::system(("bash -c \"" + command + "; exit \\${PIPESTATUS[1]}\"").c_str());
   ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_NE(WEXITSTATUS(raw), 124);  // not killed by the time limit
+  EXPECT_EQ(WEXITSTATUS(raw), 0);  // neither killed by the time limit nor failed
 }
 
 }  // namespace
