@@ -54,20 +54,21 @@ struct Line {
   Point* place(int p, CandidateList& list1, CandidateList& list2, std::uint16_t& update_mask, Point* changed,
                PatternEntry*& saved, PatternEntry* entries) {
     bits |= static_cast<std::uint64_t>(C) << cell_shift(p);
-    const std::uint32_t w = window(p);
+    const CompactPatternTables& tables = compact_tables;
+    const std::uint32_t w = tables.index(window(p));
     PatternEntry& centre = entry(p, entries);
     *saved++ = centre;
     if (centre.code1 > kCandidateCodeFloor) list1.remove(cell[p].code1);
     if (centre.code2 > kCandidateCodeFloor) list2.remove(cell[p].code2);
-    centre = pattern_table[w];
+    centre = tables.pattern[w];
 
-    std::uint16_t mask = update_table[w];
+    std::uint16_t mask = tables.update[w];
     update_mask = mask;
     for (; mask != 0; mask &= mask - 1) {
       const int q = p - kWindowCentre + std::countr_zero(mask);
       const LineCell& c = cell[q];
       *changed++ = move_square(c.code1);
-      const PatternEntry fresh = pattern_table[window(q)];
+      const PatternEntry fresh = tables.pattern[tables.index(window(q))];
       PatternEntry& slot = entry(q, entries);
       *saved++ = slot;
       if (slot.code1 > kCandidateCodeFloor) list1.remove(c.code1);

@@ -9,6 +9,7 @@ namespace korvel {
 
 alignas(64) PatternEntry pattern_table[kWindowCount];
 alignas(64) std::uint16_t update_table[kWindowCount];
+alignas(64) CompactPatternTables compact_tables;
 
 namespace {
 
@@ -328,6 +329,46 @@ std::uint16_t update_mask(std::uint32_t window, const std::array<CellInfluence, 
   return mask;
 }
 
+// Numbers the four-cell groups of one side a line can show, in increasing order of their bits;
+// -1 for the rest. `walls_low`: walls run in from cell 0 (the left side), else from cell 3.
+std::array<int, 256> side_group_numbers(bool walls_low) {
+  std::array<int, 256> number;
+  int next = 0;
+  for (unsigned g = 0; g < 256; ++g) {
+    bool wall_seen = false, valid = true;
+    for (int i = 0; i < 4; ++i) {
+      const int k = walls_low ? 3 - i : i;  // walk from the inside out
+      const bool wall = (g >> (2 * k) & 3) == kWall;
+      if (wall_seen && !wall) valid = false;
+      wall_seen = wall_seen || wall;
+    }
+    number[g] = valid ? next++ : -1;
+  }
+  return number;
+}
+
+void build_compact_tables() {
+  const std::array<int, 256> left = side_group_numbers(true);
+  const std::array<int, 256> right = side_group_numbers(false);
+  constexpr std::uint32_t kCentreStride = kSideGroups;
+  constexpr std::uint32_t kLeftStride = 3 * kSideGroups;
+  CompactPatternTables& t = compact_tables;
+  // Unreachable groups all point at window 0; no line ever shows them.
+  for (unsigned g = 0; g < 256; ++g) t.left[g] = left[g] < 0 ? 0 : static_cast<std::uint32_t>(left[g]) * kLeftStride;
+  for (unsigned cr = 0; cr < 1024; ++cr) {
+    const unsigned centre = cr & 3;
+    const int r = right[cr >> 2];
+    t.centre_right[cr] = static_cast<std::uint16_t>(centre == kWall || r < 0 ? 0 : centre * kCentreStride + r);
+  }
+  for (std::uint32_t w = 0; w < kWindowCount; ++w) {
+    const unsigned centre = w >> 8 & 3;
+    if (left[w & 0xff] < 0 || right[w >> 10] < 0 || centre == kWall) continue;
+    const std::uint32_t i = t.index(w);
+    t.pattern[i] = pattern_table[w];
+    t.update[i] = update_table[w];
+  }
+}
+
 }  // namespace
 
 void build_pattern_tables() {
@@ -335,6 +376,7 @@ void build_pattern_tables() {
   for (std::uint32_t w = 0; w < kWindowCount; ++w) pattern_table[w] = make_entry(w, shapes);
   const std::array<CellInfluence, kWindowCells> influences = build_influences(shapes);
   for (std::uint32_t w = 0; w < kWindowCount; ++w) update_table[w] = update_mask(w, influences);
+  build_compact_tables();
 }
 
 }  // namespace korvel

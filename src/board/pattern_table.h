@@ -81,6 +81,25 @@ inline constexpr std::uint32_t kWindowMask = kWindowCount - 1;
 extern PatternEntry pattern_table[kWindowCount];
 extern std::uint16_t update_table[kWindowCount];
 
+// The windows a line can actually show are far fewer than 4^9: walls only run in from the ends
+// (cells 0..k-1 on the left, 9-k..8 on the right) and the centre is never a wall. Each side has
+// 121 such four-cell groups, so 121 * 3 * 121 windows in all. The search reads both tables through
+// this numbering: the copies fill about 430 KiB instead of 2.5 MiB and stay in the second-level
+// cache, where the full tables missed it on most lookups. Entries are copied from the full tables,
+// so every reading is the same.
+inline constexpr std::uint32_t kSideGroups = 121;
+inline constexpr std::uint32_t kCompactWindowCount = kSideGroups * 3 * kSideGroups;
+
+struct CompactPatternTables {
+  std::uint32_t left[256];           // cells 0-3 -> group number * 3 * kSideGroups
+  std::uint16_t centre_right[1024];  // cells 4-8 -> centre * kSideGroups + group number
+  PatternEntry pattern[kCompactWindowCount];
+  std::uint16_t update[kCompactWindowCount];
+
+  std::uint32_t index(std::uint32_t window) const { return left[window & 0xff] + centre_right[window >> 8]; }
+};
+extern CompactPatternTables compact_tables;
+
 // Computes both tables from the rules (about 15 ms). Must run before any Board is initialised;
 // calling it again is harmless.
 void build_pattern_tables();

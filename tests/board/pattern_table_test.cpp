@@ -343,3 +343,38 @@ TEST(UpdateTable, MatchesBruteForceOnRandomWindows) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// A window a line can show: walls run in from the ends only, and the centre is never a wall.
+bool reachable(std::uint32_t w) {
+  if (window_cell(w, kWindowCentre) == kWall) return false;
+  for (int k = 1; k < kWindowCentre; ++k)
+    if (window_cell(w, k) == kWall && window_cell(w, k - 1) != kWall) return false;
+  for (int k = kWindowCentre + 1; k < kWindowCells - 1; ++k)
+    if (window_cell(w, k) == kWall && window_cell(w, k + 1) != kWall) return false;
+  return true;
+}
+
+// The compact copies the board reads must give exactly the full tables' entries, one slot per
+// reachable window, and the numbering must use every slot.
+TEST(PatternTable, CompactCopiesMatchTheFullTablesOnEveryReachableWindow) {
+  build_pattern_tables();
+  std::vector<std::uint32_t> owner(kCompactWindowCount, kWindowCount);
+  std::uint32_t count = 0;
+  for (std::uint32_t w = 0; w < kWindowCount; ++w) {
+    if (!reachable(w)) continue;
+    ++count;
+    const std::uint32_t i = compact_tables.index(w);
+    ASSERT_LT(i, kCompactWindowCount);
+    ASSERT_EQ(owner[i], kWindowCount) << "windows " << owner[i] << " and " << w << " share slot " << i;
+    owner[i] = w;
+    ASSERT_EQ(compact_tables.pattern[i], pattern_table[w]) << w;
+    ASSERT_EQ(compact_tables.update[i], update_table[w]) << w;
+  }
+  EXPECT_EQ(count, kCompactWindowCount);
+}
+
+}  // namespace
+}  // namespace korvel
