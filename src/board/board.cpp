@@ -188,9 +188,11 @@ void Board::put_stone(Move m) {
   const SquareLines& sl = square_lines_[sq];
   Point* changed = st.changed;
   PatternEntry* saved = st.saved_entries;
+  std::uint16_t* saved_slot = st.saved_slots;
   for (int d = 0; d < kDirectionCount; ++d)
     changed = lines_[sl.line[d]].place<C>(sl.position[d], st.list1, st.list2, st.update_mask[d], changed, saved,
-                                          entries_);
+                                          saved_slot, entries_);
+  st.saved_count = static_cast<std::uint32_t>(saved - st.saved_entries);
   *changed++ = sq;
   st.changed_count = static_cast<std::uint32_t>(changed - st.changed);
 
@@ -250,9 +252,9 @@ void Board::undo_move(Move /*m*/) {
   stones_[sq] = 0;
   empty_rows_[point_y(sq)] |= 1u << point_x(sq);
   const SquareLines& sl = square_lines_[sq];
-  const PatternEntry* saved = st.saved_entries;
-  for (int d = 0; d < kDirectionCount; ++d)
-    lines_[sl.line[d]].remove(sl.position[d], st.update_mask[d], saved, entries_);
+  for (int d = 0; d < kDirectionCount; ++d) lines_[sl.line[d]].take(sl.position[d]);
+  // Each slot was saved once, so the order of restoring does not matter.
+  for (std::uint32_t i = 0; i < st.saved_count; ++i) entries_[st.saved_slots[i]] = st.saved_entries[i];
   for (std::uint32_t i = st.changed_count; i-- > 0;) classes_[st.changed[i]] = st.saved_class[i];
   --current_;
 }

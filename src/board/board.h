@@ -52,7 +52,9 @@ struct alignas(64) BoardState {
   std::uint32_t changed_count;
   Point changed[kMaxChangedSquares];                // squares whose class words were recomputed
   std::uint16_t saved_class[kMaxChangedSquares];    // their class words before
-  PatternEntry saved_entries[kMaxSavedEntries];     // entries the stone overwrote, in order
+  std::uint32_t saved_count;
+  PatternEntry saved_entries[kMaxSavedEntries];     // entries the stone overwrote
+  std::uint16_t saved_slots[kMaxSavedEntries];      // and their indices in the entry table
   CandidateList list1;
   CandidateList list2;
 };

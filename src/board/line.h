@@ -39,25 +39,27 @@ struct Line {
   std::uint32_t window(int p) const { return static_cast<std::uint32_t>(bits >> (2 * p)) & kWindowMask; }
   int direction() const { return static_cast<int>((tag1 >> 12) & 3); }
   Point point(int p) const { return move_square(cell[p].code1); }
-  PatternEntry& entry(int p, PatternEntry* entries) const {
-    return entries[point(p) * kDirectionCount + direction()];
-  }
+  // Index of position p's entry in the board's entry table.
+  std::uint32_t slot(int p) const { return point(p) * kDirectionCount + direction(); }
+  PatternEntry& entry(int p, PatternEntry* entries) const { return entries[slot(p)]; }
 
   // Sets up an empty line of `length` cells in `direction` (points filled in by the caller).
   void configure(int length, int direction);
 
   // Puts a colour-C stone on position p and refreshes the entries the update table names, keeping
-  // both candidate lists exact. Every entry it overwrites is pushed to `saved` in order (the undo
-  // puts them back), every refreshed neighbour's Point to `changed`; returns the advanced
-  // `changed` cursor.
+  // both candidate lists exact. Every entry it overwrites is pushed to `saved`, its index in the
+  // entry table to `saved_slot` (the undo puts them back), every refreshed neighbour's Point to
+  // `changed`; returns the advanced `changed` cursor.
   template <Color C>
   Point* place(int p, CandidateList& list1, CandidateList& list2, std::uint16_t& update_mask, Point* changed,
-               PatternEntry*& saved, PatternEntry* entries) {
+               PatternEntry*& saved, std::uint16_t*& saved_slot, PatternEntry* entries) {
     bits |= static_cast<std::uint64_t>(C) << cell_shift(p);
     const CompactPatternTables& tables = compact_tables;
     const std::uint32_t w = tables.index(window(p));
-    PatternEntry& centre = entry(p, entries);
+    const std::uint32_t centre_slot = slot(p);
+    PatternEntry& centre = entries[centre_slot];
     *saved++ = centre;
+    *saved_slot++ = static_cast<std::uint16_t>(centre_slot);
     if (centre.code1 > kCandidateCodeFloor) list1.remove(cell[p].code1);
     if (centre.code2 > kCandidateCodeFloor) list2.remove(cell[p].code2);
     centre = tables.pattern[w];
@@ -69,25 +71,22 @@ struct Line {
       const LineCell& c = cell[q];
       *changed++ = move_square(c.code1);
       const PatternEntry fresh = tables.pattern[tables.index(window(q))];
-      PatternEntry& slot = entry(q, entries);
-      *saved++ = slot;
-      if (slot.code1 > kCandidateCodeFloor) list1.remove(c.code1);
+      const std::uint32_t q_slot = slot(q);
+      PatternEntry& old = entries[q_slot];
+      *saved++ = old;
+      *saved_slot++ = static_cast<std::uint16_t>(q_slot);
+      if (old.code1 > kCandidateCodeFloor) list1.remove(c.code1);
       if (fresh.code1 > kCandidateCodeFloor) list1.append(c.code1 | static_cast<Move>(fresh.word1 & kCandidateWordBits) << 14);
-      if (slot.code2 > kCandidateCodeFloor) list2.remove(c.code2);
+      if (old.code2 > kCandidateCodeFloor) list2.remove(c.code2);
       if (fresh.code2 > kCandidateCodeFloor) list2.append(c.code2 | static_cast<Move>(fresh.word2 & kCandidateWordBits) << 14);
-      slot = fresh;
+      old = fresh;
     }
     return changed;
   }
 
-  // Takes the stone off position p and puts back the entries `place` overwrote (same order),
-  // `update_mask` being the mask `place` returned. The candidate lists are restored by the board.
-  void remove(int p, std::uint16_t update_mask, const PatternEntry*& saved, PatternEntry* entries) {
-    bits &= ~(std::uint64_t{3} << cell_shift(p));
-    entry(p, entries) = *saved++;
-    for (; update_mask != 0; update_mask &= update_mask - 1)
-      entry(p - kWindowCentre + std::countr_zero(update_mask), entries) = *saved++;
-  }
+  // Takes the stone off position p. The board puts back the entries `place` overwrote and the
+  // candidate lists.
+  void take(int p) { bits &= ~(std::uint64_t{3} << cell_shift(p)); }
 
   // Recomputes every cell's entry from its window.
   void refresh(PatternEntry* entries) const;
