@@ -169,12 +169,17 @@ void Board::refresh_candidate_classes(BoardState& st) const {
     Move& e = st.list1.entries[i];
     e = (e & ~kClassField) | static_cast<Move>(classes_[move_square(e)] & 0xff) << 27;
   }
-  st.threat1 = threatening(st.class_count1);
   for (std::uint64_t i = 0; i < st.list2.count; ++i) {
     Move& e = st.list2.entries[i];
     e = (e & ~kClassField) | static_cast<Move>(classes_[move_square(e)] >> 8) << 27;
   }
-  st.threat2 = threatening(st.class_count2);
+  st.stale_classes = 0;
+}
+
+const CandidateList& Board::candidates(Color c) const {
+  BoardState& st = *current_;
+  if (st.stale_classes) refresh_candidate_classes(st);
+  return c == kColor1 ? st.list1 : st.list2;
 }
 
 template <Color C>
@@ -212,7 +217,9 @@ void Board::put_stone(Move m) {
     st.eval -= position_value_[sq] + kStoneValueWeight * (e[0].value2 + e[1].value2 + e[2].value2 + e[3].value2);
   }
 
-  refresh_candidate_classes(st);
+  st.threat1 = threatening(st.class_count1);
+  st.threat2 = threatening(st.class_count2);
+  st.stale_classes = 1;
 
   const int x = point_x(sq);
   const int y = point_y(sq);

@@ -45,6 +45,9 @@ struct alignas(64) BoardState {
   std::int32_t eval;  // incremental evaluation, colour 1 positive
   std::uint8_t threat1;
   std::uint8_t threat2;
+  // Set by a make: the threat-class fields of the candidate entries are not yet brought up to
+  // date. Board::candidates refreshes them at the first read.
+  std::uint8_t stale_classes;
   std::uint16_t update_mask[kDirectionCount];
   // Written by the make itself.
   Key key;
@@ -55,6 +58,7 @@ struct alignas(64) BoardState {
   std::uint32_t saved_count;
   PatternEntry saved_entries[kMaxSavedEntries];     // entries the stone overwrote
   std::uint16_t saved_slots[kMaxSavedEntries];      // and their indices in the entry table
+  // Read through Board::candidates, which keeps the entries' class fields current.
   CandidateList list1;
   CandidateList list2;
 };
@@ -125,6 +129,11 @@ class alignas(64) Board {
   int class1(Point p) const { return classes_[p] & 0xff; }
   int class2(Point p) const { return classes_[p] >> 8; }
   const BoardState& state() const { return *current_; }
+  // A colour's candidate list with every entry's threat class current. A make leaves the class
+  // fields stale and the first read refreshes them: most positions a search creates never have
+  // their lists read, so the refresh is paid only where it is used. The refresh only writes the
+  // current state's copy of the lists, hence a const read.
+  const CandidateList& candidates(Color c) const;
   int state_index() const { return static_cast<int>(current_ - states_); }
   std::span<const Move> history() const { return {history_, static_cast<std::size_t>(ply_)}; }
   std::uint32_t empty_row(int y) const { return empty_rows_[y]; }

@@ -25,8 +25,8 @@ struct Side {
 
 Side side_of(const Board& b, Color c) {
   const BoardState& st = b.state();
-  if (c == kColor1) return {st.list1, st.class_count1, st.threat1 != 0};
-  return {st.list2, st.class_count2, st.threat2 != 0};
+  if (c == kColor1) return {b.candidates(kColor1), st.class_count1, st.threat1 != 0};
+  return {b.candidates(kColor2), st.class_count2, st.threat2 != 0};
 }
 
 int class_for(const Board& b, Point p, Color c) { return c == kColor1 ? b.class1(p) : b.class2(p); }

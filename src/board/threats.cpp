@@ -11,13 +11,13 @@ namespace {
 
 struct Side {
   const std::uint16_t* count;
-  const CandidateList* list;
   bool threat;
 };
 
+// The list is fetched only when a test needs it: fetching may refresh its class fields.
 Side side_of(const BoardState& st, Color c) {
-  if (c == kColor1) return {st.class_count1, &st.list1, st.threat1 != 0};
-  return {st.class_count2, &st.list2, st.threat2 != 0};
+  if (c == kColor1) return {st.class_count1, st.threat1 != 0};
+  return {st.class_count2, st.threat2 != 0};
 }
 
 // Propagates the opponent's result one ply back to us.
@@ -49,7 +49,7 @@ int Board::win_check_as() {
   if (them.count[CLASS_MAKES_FIVE] >= 2) return -3;
   if (them.count[CLASS_MAKES_FIVE] == 1) {
     // Block their one five and see what the reply position holds.
-    for (Move e : *them.list) {
+    for (Move e : candidates(kThem)) {
       if (move_level(e) != kLevelFive || move_threat_class(e) != CLASS_MAKES_FIVE) continue;
       const Move block = move_of(move_square(e), Us);
       make_move(block);
@@ -63,7 +63,7 @@ int Board::win_check_as() {
     // Several winning fours: we lose unless one block answers all of them.
     constexpr int kLossThroughFours = -5;
     int result = kLossThroughFours;
-    for (Move e : *them.list) {
+    for (Move e : candidates(kThem)) {
       if (move_threat_class(e) != CLASS_WIN_FOUR) continue;
       const Move block = move_of(move_square(e), Us);
       make_move(block);
@@ -78,13 +78,13 @@ int Board::win_check_as() {
   if (us.count[CLASS_FOUR_THREE]) {
     if (!them.threat) return kWinThroughThrees;
     // Their answer to our four may itself make five or a four: then nothing is certain.
-    for (Move e : *us.list) {
+    for (Move e : candidates(Us)) {
       if (move_level(e) != kLevelFour || move_threat_class(e) != CLASS_FOUR_THREE) continue;
       for (unsigned mask = move_relation_mask(e); mask != 0; mask &= mask - 1) {
         const int j = std::countr_zero(mask);
         const int q = static_cast<int>(move_square(e)) + (j - 5) * kDirectionStep[move_direction(e)];
         if (q < 0 || !on_board(static_cast<Point>(q))) continue;
-        for (Move t : *them.list)
+        for (Move t : candidates(kThem))
           if (move_square(t) == static_cast<Point>(q) && (move_level(t) == kLevelFive || move_level(t) == kLevelFour))
             return 0;
       }

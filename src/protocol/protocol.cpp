@@ -517,8 +517,7 @@ void Protocol::read_points(bool add) {
 void Protocol::show_forbidden() {
   // Forbidden points carry threat class 1 in the first player's candidate entries; the freestyle
   // patterns never produce one, so the list is empty, yet the reply keeps its shape.
-  const BoardState& st = board_->state();
-  const CandidateList& list = board_->first_color == kColorBits1 ? st.list1 : st.list2;
+  const CandidateList& list = board_->candidates(board_->first_color == kColorBits1 ? kColor1 : kColor2);
   std::vector<Point> points;
   for (std::uint64_t i = 0; i < list.count; ++i)
     if (move_threat_class(list.entries[i]) == CLASS_FORBIDDEN) points.push_back(move_square(list.entries[i]));

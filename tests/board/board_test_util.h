@@ -43,8 +43,8 @@ inline Snapshot snapshot(const Board& b) {
   for (int y = 0; y < 32; ++y) s.empty_rows.push_back(b.empty_row(y));
   s.history.assign(b.history().begin(), b.history().end());
   const BoardState& st = b.state();
-  s.list1.assign(st.list1.begin(), st.list1.end());
-  s.list2.assign(st.list2.begin(), st.list2.end());
+  s.list1.assign(b.candidates(kColor1).begin(), b.candidates(kColor1).end());
+  s.list2.assign(b.candidates(kColor2).begin(), b.candidates(kColor2).end());
   const auto* raw = reinterpret_cast<const std::uint8_t*>(&st);
   s.header.assign(raw, raw + offsetof(BoardState, update_mask));
   s.key = st.key;
@@ -115,8 +115,8 @@ inline void expect_consistent(const Board& b) {
     }
     return out;
   };
-  ASSERT_EQ(sorted(strip(st.list1, 1)), sorted(want1));
-  ASSERT_EQ(sorted(strip(st.list2, 2)), sorted(want2));
+  ASSERT_EQ(sorted(strip(b.candidates(kColor1), 1)), sorted(want1));
+  ASSERT_EQ(sorted(strip(b.candidates(kColor2), 2)), sorted(want2));
   auto flag = [](const std::uint16_t* n) { return (n[4] | n[5] | n[7] | n[8] | n[9]) != 0; };
   ASSERT_EQ(st.threat1 != 0, flag(count1));
   ASSERT_EQ(st.threat2 != 0, flag(count2));
