@@ -163,23 +163,23 @@ void Board::copy_state_forward() {
   copy_list(to.list2, from.list2);
 }
 
-void Board::refresh_candidate_classes(BoardState& st) const {
+void Board::refresh_candidate_classes(CandidateList& list, int class_shift) const {
   constexpr Move kClassField = Move{15} << 27;
-  for (std::uint64_t i = 0; i < st.list1.count; ++i) {
-    Move& e = st.list1.entries[i];
-    e = (e & ~kClassField) | static_cast<Move>(classes_[move_square(e)] & 0xff) << 27;
+  for (std::uint64_t i = 0; i < list.count; ++i) {
+    Move& e = list.entries[i];
+    e = (e & ~kClassField) | static_cast<Move>((classes_[move_square(e)] >> class_shift) & 0xff) << 27;
   }
-  for (std::uint64_t i = 0; i < st.list2.count; ++i) {
-    Move& e = st.list2.entries[i];
-    e = (e & ~kClassField) | static_cast<Move>(classes_[move_square(e)] >> 8) << 27;
-  }
-  st.stale_classes = 0;
 }
 
 const CandidateList& Board::candidates(Color c) const {
   BoardState& st = *current_;
-  if (st.stale_classes) refresh_candidate_classes(st);
-  return c == kColor1 ? st.list1 : st.list2;
+  const std::uint8_t bit = c == kColor1 ? kStaleClasses1 : kStaleClasses2;
+  CandidateList& list = c == kColor1 ? st.list1 : st.list2;
+  if (st.stale_classes & bit) {
+    refresh_candidate_classes(list, c == kColor1 ? 0 : 8);
+    st.stale_classes &= static_cast<std::uint8_t>(~bit);
+  }
+  return list;
 }
 
 template <Color C>
@@ -219,7 +219,7 @@ void Board::put_stone(Move m) {
 
   st.threat1 = threatening(st.class_count1);
   st.threat2 = threatening(st.class_count2);
-  st.stale_classes = 1;
+  st.stale_classes = kStaleClasses1 | kStaleClasses2;
 
   const int x = point_x(sq);
   const int y = point_y(sq);

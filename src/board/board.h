@@ -36,6 +36,9 @@ inline constexpr int kMaxLines = 24 + 24 + 47 + 47;
 // its 32-bit offset to Board::copy_history_from. Null means no offset.
 using EvalOffsetSource = const std::int32_t*;
 
+inline constexpr std::uint8_t kStaleClasses1 = 1;
+inline constexpr std::uint8_t kStaleClasses2 = 2;
+
 // One record per ply.
 struct alignas(64) BoardState {
   // Copied from the previous state by a make: area through update_mask.
@@ -45,8 +48,9 @@ struct alignas(64) BoardState {
   std::int32_t eval;  // incremental evaluation, colour 1 positive
   std::uint8_t threat1;
   std::uint8_t threat2;
-  // Set by a make: the threat-class fields of the candidate entries are not yet brought up to
-  // date. Board::candidates refreshes them at the first read.
+  // Set by a make, one bit per colour (kStaleClasses1, kStaleClasses2): the threat-class fields
+  // of that colour's candidate entries are not yet brought up to date. Board::candidates
+  // refreshes them at the first read.
   std::uint8_t stale_classes;
   std::uint16_t update_mask[kDirectionCount];
   // Written by the make itself.
@@ -164,7 +168,9 @@ class alignas(64) Board {
   int win_check_as();
   template <Color Us>
   bool must_defend_as() const;
-  void refresh_candidate_classes(BoardState& st) const;
+  // Copies the current class (the byte at class_shift of each square's class word) into every
+  // entry of `list`.
+  void refresh_candidate_classes(CandidateList& list, int class_shift) const;
   void count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const;
   std::uint16_t compute_class_word(Point p) const;
 
