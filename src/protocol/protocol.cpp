@@ -29,8 +29,8 @@ constexpr std::string_view kEngineVariant = "FreeStyle";
 constexpr std::string_view kEngineAuthor = "Korvel developers";
 constexpr std::string_view kEngineCountry = "DE";
 
-// Engine limits reported by YXSHOWINFO: one search thread, hash sizes up to 2^26 KiB.
-constexpr int kMaxThreadNumber = 1;
+// Engine limits reported by YXSHOWINFO: up to 64 search threads, hash sizes up to 2^26 KiB.
+constexpr std::int64_t kMaxThreadNumber = ThreadPool::kMaxThreads;
 constexpr int kMaxHashSizeLog2 = 26;
 
 // HASH_SIZE is given in KiB and clamped to [2^8, 2^26] KiB.
@@ -386,7 +386,7 @@ void Protocol::apply_info(std::string_view argument) {
       init_reductions(caution <= kMaxCautionFactor ? static_cast<unsigned>(caution) : kDefaultCautionFactor);
       break;
     }
-    case InfoKey::THREAD_NUM: thread_pool().set_size(ThreadPool::kMaxThreads, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
+    case InfoKey::THREAD_NUM: thread_pool().set_size(n, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
     case InfoKey::USEDATABASE:
       // A search that has just answered merges its results right after, reading the setting

@@ -13,6 +13,7 @@
 #include "search/search.h"
 #include "search/search_records.h"
 #include "search/thread.h"
+#include "tt/transposition_table.h"
 
 namespace korvel {
 
@@ -132,11 +133,16 @@ void MainThread::search() {
     // the manager's would no longer agree.
     root_moves.emplace_back(fallback_move(*board, limits.blocked));
   } else {
+    // A new age for the table (and a table resized in the background taking over) before any
+    // helper reads it.
+    transposition_table().new_search();
+    pool.start_helpers();
     Thread::search();
   }
 
   while (!pool.stop && (ponder || limits.infinite != 0)) std::this_thread::sleep_for(kPonderWaitStep);
   pool.stop = true;
+  pool.wait_for_helpers();
   stopped_ms_ = platform::now_ms();
 
   previous_score = root_moves[0].score;

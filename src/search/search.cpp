@@ -259,10 +259,6 @@ std::optional<Value> node_entry_exit(Board& board, int ply, Value& alpha, Value&
   return std::nullopt;
 }
 
-void check_clock_if_main(Thread& thread) {
-  if (thread.is_main()) static_cast<MainThread&>(thread).check_clock();
-}
-
 }  // namespace
 
 Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int depth, bool skip_pruning) {
@@ -271,7 +267,7 @@ Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int
   const int ply = ss->ply;
 
   ss->move_count = 0;
-  check_clock_if_main(thread);
+  thread.poll();
   if (auto v = node_entry_exit(board, ply, alpha, beta)) return *v;
 
   (ss + 1)->excluded_move = 0;
@@ -389,7 +385,7 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
   const bool root = (ss - 1)->ply == 0;
 
   ss->move_count = 0;
-  check_clock_if_main(thread);
+  thread.poll();
   thread.sel_depth = std::max(thread.sel_depth, ply);
   if (!root) {
     if (auto v = node_entry_exit(board, ply, alpha, beta)) return *v;
