@@ -10,6 +10,7 @@
 #include "board/class_table.h"
 #include "frame/version.h"
 #include "platform/clock.h"
+#include "protocol/search_report.h"
 #include "protocol/text_forms.h"
 #include "database/database.h"
 #include "search/reductions.h"
@@ -601,7 +602,22 @@ void Protocol::send_database_reports() {
   for (const std::string& line : database_->take_reports()) send(line);
 }
 
-void Protocol::push_command(std::string_view text) { push_input(text, /*from_engine=*/true); }
+void Protocol::send_report(std::span<const ReportVariation> variations, const ReportContext& context) {
+  send("MESSAGE ", search_report_text(variations, context));
+}
+
+void Protocol::send_realtime_best(int y, int x) {
+  send("MESSAGE REALTIME REFRESH");
+  send("MESSAGE REALTIME BEST ", y, ",", x);
+}
+
+void Protocol::send_mood(const MoodChange& change) { send_line(mood_line(change)); }
+
+void Protocol::send_answer(int y, int x) { send(y, ",", x); }
+
+void Protocol::queue_ponder(int y, int x) {
+  push_input("ponder " + std::to_string(y) + "," + std::to_string(x), /*from_engine=*/true);
+}
 
 bool Protocol::is_pondering() const { return pondering; }
 

@@ -89,10 +89,15 @@ class Protocol final : public SearchListener {
   // Opens the position database at `path` (saving and closing an open one first).
   void set_database(const std::string& path);
 
+  void send_line(std::string_view line);
+
   // What the search may do to the front-end.
-  void send_line(std::string_view line) override;
+  void send_report(std::span<const ReportVariation> variations, const ReportContext& context) override;
+  void send_realtime_best(int y, int x) override;
+  void send_mood(const MoodChange& change) override;
+  void send_answer(int y, int x) override;
   void place_own_move(int y, int x) override;
-  void push_command(std::string_view text) override;
+  void queue_ponder(int y, int x) override;
   bool is_pondering() const override;
   void end_pondering() override;
   void end_searching() override;

@@ -8,7 +8,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "database/database.h"
-#include "protocol/search_report.h"
 #include "search/root_moves.h"
 #include "search/search.h"
 #include "search/search_records.h"
@@ -78,10 +77,8 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
 
   if (listener != nullptr && !listener->is_pondering() && board->gui_mode == 1 && listener->show_detail_on()) {
     send_report(root_depth, alpha, beta);
-    listener->send_line("MESSAGE REALTIME REFRESH");
     const Move m = root_moves[0].pv[0];
-    listener->send_line("MESSAGE REALTIME BEST " + std::to_string(point_y(move_square(m))) + "," +
-                        std::to_string(point_x(move_square(m))));
+    listener->send_realtime_best(point_y(move_square(m)), point_x(move_square(m)));
   }
   decision.last_best_move = best_move;
 }
@@ -112,7 +109,7 @@ void MainThread::send_report(int depth, Value alpha, Value beta) {
   context.elapsed_ms = platform::now_ms() - time.start_time + 1;
   context.board_height = board->height();
   context.gui_mode = board->gui_mode == 1;
-  listener->send_line("MESSAGE " + search_report_text(variations, context));
+  listener->send_report(variations, context);
 }
 
 void MainThread::search() {
@@ -152,7 +149,7 @@ void MainThread::search() {
 
   if (listener == nullptr) return;
   if (root_depth > 2 && !listener->is_pondering())
-    if (auto line = mood.update(previous_score)) listener->send_line(*line);
+    if (auto change = mood.update(previous_score)) listener->send_mood(*change);
   if (listener->is_pondering()) {
     listener->end_pondering();
     listener->end_searching();
@@ -177,11 +174,11 @@ void MainThread::answer_move(bool searched) {
   if (move_color(m) != kEmpty) listener->place_own_move(y, x);
   if (searched && listener->pondering_on() && root_moves[0].pv.size() > 1) {
     const Point reply = move_square(root_moves[0].pv[1]);
-    listener->push_command("ponder " + std::to_string(point_y(reply)) + "," + std::to_string(point_x(reply)));
+    listener->queue_ponder(point_y(reply), point_x(reply));
   }
   // Cleared before the answer goes out: the manager's next command may arrive at once.
   listener->end_searching();
-  listener->send_line(std::to_string(y) + "," + std::to_string(x));
+  listener->send_answer(y, x);
   record_answer_lag(platform::now_ms());
   if (Logger::level() == Logger::TRACE) trace_answer_timing();
 }
