@@ -16,6 +16,7 @@
 #include "search/reductions.h"
 #include "search/root_moves.h"
 #include "search/thread.h"
+#include "search/thread_memory.h"
 #include "tt/transposition_table.h"
 
 namespace korvel {
@@ -96,6 +97,7 @@ struct Protocol::ReaderChannel {
 Protocol::Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink& output)
     : output_(output), board_(Board::create(board_size, board_size)), reader_(std::make_shared<ReaderChannel>()) {
   reader_->source = std::move(input);
+  thread_request = static_cast<std::int64_t>(thread_pool().size);
   start_reader();
 }
 
@@ -370,7 +372,8 @@ void Protocol::apply_info(std::string_view argument) {
     case InfoKey::MAX_MEMORY:
       if (n > 0) {
         max_memory = n;
-        resize_transposition_table(static_cast<std::uint64_t>(n));
+        max_memory_given = true;
+        fit_threads_and_table();
       }
       break;
     case InfoKey::PONDERING: pondering_enabled = saturate_int32(n) != 0; break;
@@ -387,7 +390,13 @@ void Protocol::apply_info(std::string_view argument) {
       init_reductions(caution <= kMaxCautionFactor ? static_cast<unsigned>(caution) : kDefaultCautionFactor);
       break;
     }
-    case InfoKey::THREAD_NUM: thread_pool().set_size(n, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
+    case InfoKey::THREAD_NUM:
+      thread_request = ThreadPool::clamp_size(n);
+      if (max_memory_given)
+        fit_threads_and_table();
+      else
+        thread_pool().set_size(thread_request, static_cast<std::int64_t>(thread_pool().multi_pv));
+      break;
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
     case InfoKey::USEDATABASE:
       // A search that has just answered merges its results right after, reading the setting
@@ -411,6 +420,16 @@ void Protocol::resize_transposition_table(std::uint64_t bytes) {
   // A size the machine cannot provide must not end a game: the table settles for what it got.
   ResizeResult result = transposition_table().resize(bytes, TranspositionTable::Commit::IN_BACKGROUND);
   if (result.fell_back) send("ERROR not enough memory, hash table reduced to ", result.bytes, " bytes");
+}
+
+void Protocol::fit_threads_and_table() {
+  ThreadPool& pool = thread_pool();
+  const SearchMemoryPlan plan = plan_search_memory(static_cast<std::uint64_t>(max_memory), thread_request);
+  if (static_cast<std::uint64_t>(plan.threads) != pool.size)
+    pool.set_size(plan.threads, static_cast<std::int64_t>(pool.multi_pv));
+  if (plan.threads < thread_request)
+    send("ERROR not enough memory for ", thread_request, " search threads, using ", plan.threads);
+  resize_transposition_table(plan.table_budget);
 }
 
 SearchLimits Protocol::build_search_limits() const {

@@ -114,6 +114,11 @@ class Protocol final : public SearchListener {
   std::int32_t time_left = 0;
   std::int32_t time_increment = 0;
   std::int64_t max_memory = 5242880;
+  // Whether the manager has sent INFO max_memory: only then do helper threads count against it.
+  bool max_memory_given = false;
+  // The search threads asked for (THREADS or INFO THREAD_NUM, clamped); fewer run when the
+  // memory budget cannot hold them.
+  std::int64_t thread_request = 1;
   std::int32_t max_depth = 28;
   std::int64_t max_node = 0;
   std::int32_t board_height = 20;
@@ -145,6 +150,8 @@ class Protocol final : public SearchListener {
 
   void start_reader();
   void resize_transposition_table(std::uint64_t bytes);
+  // Sizes the thread pool and the table for the requested threads within max_memory.
+  void fit_threads_and_table();
   // Returns true when the admission rules for a running search decided the line's outcome.
   bool admit_during_search(const IdentifiedCommand& command, std::string_view line);
   bool handle(const IdentifiedCommand& command, std::string_view line);

@@ -39,6 +39,7 @@ bool MainThread::time_managed() const {
 
 void MainThread::check_clock() {
   if (--calls > 0) return;
+  publish_nodes();
   const SearchLimits& limits = thread_pool().limits;
   calls = limits.max_nodes != 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(limits.max_nodes / 1024, 1024))
                                 : kClockCheckInterval;

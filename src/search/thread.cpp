@@ -73,6 +73,11 @@ void Thread::poll() {
   } else if (--publish_countdown <= 0) {
     publish_countdown = kNodePublishInterval;
     publish_nodes();
+    // The main thread checks the limit too, but with more threads than cores it may be off the
+    // processor for a while; the helpers would overrun the limit meanwhile.
+    ThreadPool& pool = thread_pool();
+    const std::int64_t limit = pool.limits.max_nodes;
+    if (limit != 0 && pool.published_total() >= static_cast<std::uint64_t>(limit)) pool.stop = true;
   }
 }
 
@@ -126,6 +131,12 @@ std::uint64_t ThreadPool::total_nodes() const {
   if (threads_.empty()) return 0;
   std::uint64_t nodes = main()->board->nodes();
   for (std::size_t i = 1; i < threads_.size(); ++i) nodes += threads_[i]->visible_nodes();
+  return nodes;
+}
+
+std::uint64_t ThreadPool::published_total() const {
+  std::uint64_t nodes = 0;
+  for (const auto& thread : threads_) nodes += thread->visible_nodes();
   return nodes;
 }
 

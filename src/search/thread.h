@@ -50,8 +50,8 @@ class Thread {
   // Waits at most `limit`; true when the thread is idle.
   bool wait_until_idle_for(std::chrono::milliseconds limit);
   bool is_main() const { return idx == 0; }
-  // Called on entry to every alpha-beta node: the main thread keeps the clock, a helper makes its
-  // node count visible to the main thread now and then.
+  // Called on entry to every alpha-beta node: the main thread keeps the clock and the limits; a
+  // helper now and then publishes its node count and checks the node limit.
   void poll();
   // This thread's node count as the other threads may read it during a search: exact for the
   // thread itself and once the search has ended, a little behind for a helper still searching.
@@ -168,6 +168,8 @@ class ThreadPool {
   // The nodes of every thread: exact once the search has ended; during it the main thread's own
   // count plus what each helper last published.
   std::uint64_t total_nodes() const;
+  // What every thread last published: what a helper may read during a search.
+  std::uint64_t published_total() const;
   // Wakes the helpers for the search the main thread has begun, and after a stop waits until
   // they are idle again. Only the main thread calls them.
   void start_helpers();

@@ -16,18 +16,10 @@ namespace {
 
 using testing::is_move_answer;
 using testing::LiveProtocol;
+using testing::start_long_search;
 
 auto equals(const std::string& text) {
   return [text](const std::string& line) { return line == text; };
-}
-
-// A search that would run for minutes unless something stops it.
-void start_long_search(LiveProtocol& live) {
-  live.send("start 15");
-  live.send("info timeout_turn 600000");
-  live.send("info time_left 100000000");
-  live.send("turn 7,7");
-  ASSERT_TRUE(LiveProtocol::wait_until([&] { return live.protocol.searching.load(); }));
 }
 
 struct Square {

@@ -140,6 +140,15 @@ struct LiveProtocol {
   }
 };
 
+// A search that would run for minutes unless something stops it.
+inline void start_long_search(LiveProtocol& live) {
+  live.send("start 15");
+  live.send("info timeout_turn 600000");
+  live.send("info time_left 100000000");
+  live.send("turn 7,7");
+  ASSERT_TRUE(LiveProtocol::wait_until([&] { return live.protocol.searching.load(); }));
+}
+
 // A protocol whose command loop the test expects to end by itself (after END in the input).
 struct EndingProtocol {
   std::shared_ptr<LiveSource> source = std::make_shared<LiveSource>();
