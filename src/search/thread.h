@@ -71,8 +71,9 @@ class Thread {
   SearchStack stack[kSearchStackSize];
   std::int32_t publish_countdown = 0;
   // A helper's board counts its nodes in a plain field that only the helper may read while it
-  // searches; this copy is what the main thread sums for its reports and its node limit.
-  std::atomic<std::uint64_t> published_nodes{0};
+  // searches; this copy is what the main thread sums for its reports and its node limit. On a
+  // cache line of its own, so that the main thread's reads do not disturb the helper's stack.
+  alignas(64) std::atomic<std::uint64_t> published_nodes{0};
 
  private:
   void idle_loop();

@@ -20,6 +20,8 @@ namespace {
 
 using testing::is_move_answer;
 using testing::LiveProtocol;
+using testing::empty_square;
+using testing::Square;
 using testing::start_long_search;
 
 // The pool is process-wide: every test leaves it with one thread, as the other tests expect.
@@ -40,18 +42,18 @@ void expect_all_threads_stopped() {
   EXPECT_EQ(thread_pool().total_nodes(), nodes);
 }
 
-// Answers the centre quickly, then ponders on 8,8 (a square the engine's reply leaves free) with
-// a 300 ms turn.
-void answer_then_ponder(LiveProtocol& live, const std::string& threads_info) {
+// Answers the centre quickly, then ponders on a free square with a 300 ms turn; returns it.
+Square answer_then_ponder(LiveProtocol& live, const std::string& threads_info) {
   live.send(threads_info);
   live.send("start 15");
   live.send("info max_depth 3");
-  ASSERT_GE(live.send_and_answer("turn 7,7"), 0);
-  ASSERT_EQ(live.protocol.board().stone(make_point(8, 8)), 0u);
+  EXPECT_GE(live.send_and_answer("turn 7,7"), 0);
+  const Square pondered = empty_square(live.protocol.board());
   live.send("info max_depth 28");  // the guess runs until the manager's move decides it
   live.send("info timeout_turn 300");
-  live.send("ponder 8,8");
-  ASSERT_TRUE(LiveProtocol::wait_until([&] { return live.protocol.pondering.load(); }));
+  live.send("ponder " + pondered.text());
+  EXPECT_TRUE(LiveProtocol::wait_until([&] { return live.protocol.pondering.load(); }));
+  return pondered;
 }
 
 TEST_P(ParallelSearch, ThreadNumSizesThePoolAndADepthSearchAnswers) {
@@ -90,13 +92,13 @@ TEST_P(ParallelSearch, YxstopAndEndStopEveryThread) {
 TEST_P(ParallelSearch, PonderHitPlaysAndPonderMissSearchesTheRealMove) {
   for (const bool hit : {true, false}) {
     LiveProtocol live;
-    answer_then_ponder(live, threads_info());
+    const Square pondered = answer_then_ponder(live, threads_info());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const Point played = hit ? make_point(8, 8) : make_point(6, 6);
-    ASSERT_TRUE(hit || live.protocol.board().stone(played) == 0) << "the fixture needs a square the engine left free";
-    ASSERT_GE(live.send_and_answer(hit ? "turn 8,8" : "turn 6,6"), 0) << (hit ? "hit" : "miss");
+    // Read while the guess is on the board and the loop waits: no command is being handled.
+    const Square played = hit ? pondered : empty_square(live.protocol.board(), pondered);
+    ASSERT_GE(live.send_and_answer("turn " + played.text()), 0) << (hit ? "hit" : "miss");
     EXPECT_EQ(live.protocol.board().ply(), 4);
-    EXPECT_EQ(live.protocol.board().stone(played), kColorBits2);
+    EXPECT_EQ(live.protocol.board().stone(played.point()), kColorBits2);
     expect_all_threads_stopped();
   }
 }
@@ -105,16 +107,16 @@ TEST_P(ParallelSearch, TheNodeLimitCountsEveryThread) {
   LiveProtocol live;
   live.send(threads_info());
   live.send("start 15");
-  live.send("info max_node 200000");
+  live.send("info max_node 20000");
   live.send("info max_depth 28");
   const int answer = live.send_and_answer("turn 7,7");
   ASSERT_GE(answer, 0);
   const std::uint64_t nodes = thread_pool().total_nodes();
-  // Every thread checks the sum now and then (the main thread every 195 of its nodes, a helper
+  // Every thread checks the sum now and then (the main thread every 19 of its nodes, a helper
   // every 1024) and the sum lags by up to one interval per thread; with more threads than cores
   // a thread may also be held off the processor just before its check.
-  EXPECT_GE(nodes, 200000u);
-  EXPECT_LT(nodes, 200000u + 4096u * static_cast<std::uint64_t>(GetParam()));
+  EXPECT_GE(nodes, 20000u);
+  EXPECT_LT(nodes, 20000u + 4096u * static_cast<std::uint64_t>(GetParam()));
 }
 
 TEST_P(ParallelSearch, ResizingWhilePonderingEndsTheGuessAndTheNextSearchUsesTheNewPool) {

@@ -140,6 +140,19 @@ struct LiveProtocol {
   }
 };
 
+struct Square {
+  int y, x;
+  std::string text() const { return std::to_string(y) + "," + std::to_string(x); }
+  Point point() const { return make_point(x, y); }
+};
+
+// The first empty square of a few near the centre, other than `not_this`.
+inline Square empty_square(const Board& board, Square not_this = {-1, -1}) {
+  for (Square s : {Square{8, 8}, Square{6, 6}, Square{8, 6}, Square{6, 8}})
+    if (board.stone(s.point()) == 0 && (s.y != not_this.y || s.x != not_this.x)) return s;
+  return {0, 0};
+}
+
 // A search that would run for minutes unless something stops it.
 inline void start_long_search(LiveProtocol& live) {
   live.send("start 15");
