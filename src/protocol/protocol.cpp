@@ -342,6 +342,7 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
       thread_pool().stop = true;
       break;
     case CommandId::YXHASHCLEAR:
+      thread_pool().wait_until_idle();  // helpers may still be ending the last search
       transposition_table().clear();
       break;
     case CommandId::YXSETDATABASE:
@@ -386,6 +387,9 @@ void Protocol::apply_info(std::string_view argument) {
       break;
     }
     case InfoKey::CAUTION_FACTOR: {
+      // Helper threads may still be ending the search that has just answered; they read the
+      // tables.
+      thread_pool().wait_until_idle();
       std::uint64_t caution = static_cast<std::uint64_t>(n);
       init_reductions(caution <= kMaxCautionFactor ? static_cast<unsigned>(caution) : kDefaultCautionFactor);
       break;

@@ -140,8 +140,14 @@ void MainThread::search() {
 
   while (!pool.stop && (ponder || limits.infinite != 0)) std::this_thread::sleep_for(kPonderWaitStep);
   pool.stop = true;
-  pool.wait_for_helpers();
   stopped_ms_ = platform::now_ms();
+  // The answer is the main thread's own result: it goes out without waiting for the helpers,
+  // which the system may not yet have scheduled to see the stop on a busy machine. They are
+  // joined on the way out, before this thread reports itself idle.
+  struct JoinHelpers {
+    ThreadPool& pool;
+    ~JoinHelpers() { pool.wait_for_helpers(); }
+  } join_helpers{pool};
 
   previous_score = root_moves[0].score;
   const Move m = root_moves[0].pv[0];

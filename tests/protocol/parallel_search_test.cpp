@@ -35,8 +35,10 @@ class ParallelSearch : public ::testing::TestWithParam<int> {
   PoolOfOne restore_;
 };
 
-// After an answer every helper has stopped: the summed node count no longer moves.
+// After an answer the pool becomes idle (the helpers are joined right after it), and then no
+// thread searches any more: the summed node count no longer moves.
 void expect_all_threads_stopped() {
+  ASSERT_TRUE(thread_pool().wait_until_idle_for(std::chrono::seconds(20)));
   const std::uint64_t nodes = thread_pool().total_nodes();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(thread_pool().total_nodes(), nodes);
