@@ -34,7 +34,9 @@ void Thread::search() {
 
   while (++root_depth <= kMaxIterationDepth) {
     if (pool.stop || root_depth > max_depth) break;
-    if (pool.limits.max_depth != 0 && root_depth > pool.limits.max_depth) break;
+    // Only the main thread stops at the depth limit: a helper that got there first goes on deeper
+    // (filling the shared table) until the main thread ends the search, rather than idling.
+    if (main && pool.limits.max_depth != 0 && root_depth > pool.limits.max_depth) break;
     if (!main && helper_skips_depth(idx, root_depth)) continue;
     if (main) {
       main->best_move_changes *= kBestMoveChangeDecay;
