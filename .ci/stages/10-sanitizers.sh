@@ -40,4 +40,8 @@ ci_stage "TSan threaded tests"
 # The protocol tests: searches while commands arrive, ponder hit and miss, YXSTOP, END during a
 # search and during pondering, a database query during a search, INFO during pondering, output
 # from two threads, and the engine run as a child process (itself built with ThreadSanitizer).
+# They include the parallel search with 2 and 4 threads (ParallelSearch.*: a search, YXSTOP, END,
+# ponder hit and miss, the node limit, a resize, several variations; about 15 s here). The hash
+# table's entries are shared without a lock by design; .ci/tsan.supp says why and names the only
+# functions that touch them.
 (cd "$TSAN_DIR/tests" && ./test_protocol --gtest_brief=1)

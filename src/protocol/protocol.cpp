@@ -10,11 +10,13 @@
 #include "board/class_table.h"
 #include "frame/version.h"
 #include "platform/clock.h"
+#include "protocol/search_report.h"
 #include "protocol/text_forms.h"
 #include "database/database.h"
 #include "search/reductions.h"
 #include "search/root_moves.h"
 #include "search/thread.h"
+#include "search/thread_memory.h"
 #include "tt/transposition_table.h"
 
 namespace korvel {
@@ -29,8 +31,8 @@ constexpr std::string_view kEngineVariant = "FreeStyle";
 constexpr std::string_view kEngineAuthor = "Korvel developers";
 constexpr std::string_view kEngineCountry = "DE";
 
-// Engine limits reported by YXSHOWINFO: one search thread, hash sizes up to 2^26 KiB.
-constexpr int kMaxThreadNumber = 1;
+// Engine limits reported by YXSHOWINFO: up to 64 search threads, hash sizes up to 2^26 KiB.
+constexpr std::int64_t kMaxThreadNumber = ThreadPool::kMaxThreads;
 constexpr int kMaxHashSizeLog2 = 26;
 
 // HASH_SIZE is given in KiB and clamped to [2^8, 2^26] KiB.
@@ -95,6 +97,7 @@ struct Protocol::ReaderChannel {
 Protocol::Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink& output)
     : output_(output), board_(Board::create(board_size, board_size)), reader_(std::make_shared<ReaderChannel>()) {
   reader_->source = std::move(input);
+  thread_request = static_cast<std::int64_t>(thread_pool().size);
   start_reader();
 }
 
@@ -339,6 +342,7 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
       thread_pool().stop = true;
       break;
     case CommandId::YXHASHCLEAR:
+      thread_pool().wait_until_idle();  // helpers may still be ending the last search
       transposition_table().clear();
       break;
     case CommandId::YXSETDATABASE:
@@ -369,7 +373,8 @@ void Protocol::apply_info(std::string_view argument) {
     case InfoKey::MAX_MEMORY:
       if (n > 0) {
         max_memory = n;
-        resize_transposition_table(static_cast<std::uint64_t>(n));
+        max_memory_given = true;
+        fit_threads_and_table();
       }
       break;
     case InfoKey::PONDERING: pondering_enabled = saturate_int32(n) != 0; break;
@@ -382,11 +387,20 @@ void Protocol::apply_info(std::string_view argument) {
       break;
     }
     case InfoKey::CAUTION_FACTOR: {
+      // Helper threads may still be ending the search that has just answered; they read the
+      // tables.
+      thread_pool().wait_until_idle();
       std::uint64_t caution = static_cast<std::uint64_t>(n);
       init_reductions(caution <= kMaxCautionFactor ? static_cast<unsigned>(caution) : kDefaultCautionFactor);
       break;
     }
-    case InfoKey::THREAD_NUM: thread_pool().set_size(ThreadPool::kMaxThreads, static_cast<std::int64_t>(thread_pool().multi_pv)); break;
+    case InfoKey::THREAD_NUM:
+      thread_request = ThreadPool::clamp_size(n);
+      if (max_memory_given)
+        fit_threads_and_table();
+      else
+        thread_pool().set_size(thread_request, static_cast<std::int64_t>(thread_pool().multi_pv));
+      break;
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
     case InfoKey::USEDATABASE:
       // A search that has just answered merges its results right after, reading the setting
@@ -410,6 +424,16 @@ void Protocol::resize_transposition_table(std::uint64_t bytes) {
   // A size the machine cannot provide must not end a game: the table settles for what it got.
   ResizeResult result = transposition_table().resize(bytes, TranspositionTable::Commit::IN_BACKGROUND);
   if (result.fell_back) send("ERROR not enough memory, hash table reduced to ", result.bytes, " bytes");
+}
+
+void Protocol::fit_threads_and_table() {
+  ThreadPool& pool = thread_pool();
+  const SearchMemoryPlan plan = plan_search_memory(static_cast<std::uint64_t>(max_memory), thread_request);
+  if (static_cast<std::uint64_t>(plan.threads) != pool.size)
+    pool.set_size(plan.threads, static_cast<std::int64_t>(pool.multi_pv));
+  if (plan.threads < thread_request)
+    send("ERROR not enough memory for ", thread_request, " search threads, using ", plan.threads);
+  resize_transposition_table(plan.table_budget);
 }
 
 SearchLimits Protocol::build_search_limits() const {
@@ -600,7 +624,22 @@ void Protocol::send_database_reports() {
   for (const std::string& line : database_->take_reports()) send(line);
 }
 
-void Protocol::push_command(std::string_view text) { push_input(text, /*from_engine=*/true); }
+void Protocol::send_report(std::span<const ReportVariation> variations, const ReportContext& context) {
+  send("MESSAGE ", search_report_text(variations, context));
+}
+
+void Protocol::send_realtime_best(int y, int x) {
+  send("MESSAGE REALTIME REFRESH");
+  send("MESSAGE REALTIME BEST ", y, ",", x);
+}
+
+void Protocol::send_mood(const MoodChange& change) { send_line(mood_line(change)); }
+
+void Protocol::send_answer(int y, int x) { send(y, ",", x); }
+
+void Protocol::queue_ponder(int y, int x) {
+  push_input("ponder " + std::to_string(y) + "," + std::to_string(x), /*from_engine=*/true);
+}
 
 bool Protocol::is_pondering() const { return pondering; }
 

@@ -89,10 +89,15 @@ class Protocol final : public SearchListener {
   // Opens the position database at `path` (saving and closing an open one first).
   void set_database(const std::string& path);
 
+  void send_line(std::string_view line);
+
   // What the search may do to the front-end.
-  void send_line(std::string_view line) override;
+  void send_report(std::span<const ReportVariation> variations, const ReportContext& context) override;
+  void send_realtime_best(int y, int x) override;
+  void send_mood(const MoodChange& change) override;
+  void send_answer(int y, int x) override;
   void place_own_move(int y, int x) override;
-  void push_command(std::string_view text) override;
+  void queue_ponder(int y, int x) override;
   bool is_pondering() const override;
   void end_pondering() override;
   void end_searching() override;
@@ -109,6 +114,11 @@ class Protocol final : public SearchListener {
   std::int32_t time_left = 0;
   std::int32_t time_increment = 0;
   std::int64_t max_memory = 5242880;
+  // Whether the manager has sent INFO max_memory: only then do helper threads count against it.
+  bool max_memory_given = false;
+  // The search threads asked for (THREADS or INFO THREAD_NUM, clamped); fewer run when the
+  // memory budget cannot hold them.
+  std::int64_t thread_request = 1;
   std::int32_t max_depth = 28;
   std::int64_t max_node = 0;
   std::int32_t board_height = 20;
@@ -140,6 +150,8 @@ class Protocol final : public SearchListener {
 
   void start_reader();
   void resize_transposition_table(std::uint64_t bytes);
+  // Sizes the thread pool and the table for the requested threads within max_memory.
+  void fit_threads_and_table();
   // Returns true when the admission rules for a running search decided the line's outcome.
   bool admit_during_search(const IdentifiedCommand& command, std::string_view line);
   bool handle(const IdentifiedCommand& command, std::string_view line);

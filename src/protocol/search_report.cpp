@@ -28,4 +28,20 @@ std::string search_report_text(std::span<const ReportVariation> variations, cons
   return text;
 }
 
+std::string mood_line(const MoodChange& change) {
+  const char* face = "";
+  switch (change.face) {
+    case MoodFace::WIN_TURNED_LOSS: face = ":-O "; break;
+    case MoodFace::WIN_LOST: face = ":-{ "; break;
+    case MoodFace::GOOD_TURNED_BAD: face = ":-[ "; break;
+    case MoodFace::PEAK_LOST: face = ":-/ "; break;
+  }
+  std::string line = "MESSAGE ";
+  line += face;
+  line += score_text(change.from);
+  line += " -> ";
+  line += score_text(change.to);
+  return line;
+}
+
 }  // namespace korvel

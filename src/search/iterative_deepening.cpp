@@ -21,7 +21,6 @@ void Thread::search() {
   completed_depth = 0;
   MainThread* const main = is_main() ? static_cast<MainThread*>(this) : nullptr;
   if (main) {
-    transposition_table().new_search();
     main->failed_low = false;
     main->best_move_changes = 0;
     main->decision = {};
@@ -35,7 +34,10 @@ void Thread::search() {
 
   while (++root_depth <= kMaxIterationDepth) {
     if (pool.stop || root_depth > max_depth) break;
-    if (pool.limits.max_depth != 0 && root_depth > pool.limits.max_depth) break;
+    // Only the main thread stops at the depth limit: a helper that got there first goes on deeper
+    // (filling the shared table) until the main thread ends the search, rather than idling.
+    if (main && pool.limits.max_depth != 0 && root_depth > pool.limits.max_depth) break;
+    if (!main && helper_skips_depth(idx, root_depth)) continue;
     if (main) {
       main->best_move_changes *= kBestMoveChangeDecay;
       main->failed_low = false;
@@ -76,6 +78,7 @@ void Thread::search() {
     if (!pool.stop) completed_depth = depth;
     if (main) main->iteration_done(best, depth, window.alpha, window.beta);
   }
+  if (!main) publish_nodes();  // the exact count, for the report after the search
 }
 
 }  // namespace korvel

@@ -8,11 +8,11 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "database/database.h"
-#include "protocol/search_report.h"
 #include "search/root_moves.h"
 #include "search/search.h"
 #include "search/search_records.h"
 #include "search/thread.h"
+#include "tt/transposition_table.h"
 
 namespace korvel {
 
@@ -39,6 +39,7 @@ bool MainThread::time_managed() const {
 
 void MainThread::check_clock() {
   if (--calls > 0) return;
+  publish_nodes();
   const SearchLimits& limits = thread_pool().limits;
   calls = limits.max_nodes != 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(limits.max_nodes / 1024, 1024))
                                 : kClockCheckInterval;
@@ -77,10 +78,8 @@ void MainThread::iteration_done(Value best, int depth, Value alpha, Value beta) 
 
   if (listener != nullptr && !listener->is_pondering() && board->gui_mode == 1 && listener->show_detail_on()) {
     send_report(root_depth, alpha, beta);
-    listener->send_line("MESSAGE REALTIME REFRESH");
     const Move m = root_moves[0].pv[0];
-    listener->send_line("MESSAGE REALTIME BEST " + std::to_string(point_y(move_square(m))) + "," +
-                        std::to_string(point_x(move_square(m))));
+    listener->send_realtime_best(point_y(move_square(m)), point_x(move_square(m)));
   }
   decision.last_best_move = best_move;
 }
@@ -111,7 +110,7 @@ void MainThread::send_report(int depth, Value alpha, Value beta) {
   context.elapsed_ms = platform::now_ms() - time.start_time + 1;
   context.board_height = board->height();
   context.gui_mode = board->gui_mode == 1;
-  listener->send_line("MESSAGE " + search_report_text(variations, context));
+  listener->send_report(variations, context);
 }
 
 void MainThread::search() {
@@ -132,12 +131,23 @@ void MainThread::search() {
     // the manager's would no longer agree.
     root_moves.emplace_back(fallback_move(*board, limits.blocked));
   } else {
+    // A new age for the table (and a table resized in the background taking over) before any
+    // helper reads it.
+    transposition_table().new_search();
+    pool.start_helpers();
     Thread::search();
   }
 
   while (!pool.stop && (ponder || limits.infinite != 0)) std::this_thread::sleep_for(kPonderWaitStep);
   pool.stop = true;
   stopped_ms_ = platform::now_ms();
+  // The answer is the main thread's own result: it goes out without waiting for the helpers,
+  // which the system may not yet have scheduled to see the stop on a busy machine. They are
+  // joined on the way out, before this thread reports itself idle.
+  struct JoinHelpers {
+    ThreadPool& pool;
+    ~JoinHelpers() { pool.wait_for_helpers(); }
+  } join_helpers{pool};
 
   previous_score = root_moves[0].score;
   const Move m = root_moves[0].pv[0];
@@ -146,7 +156,7 @@ void MainThread::search() {
 
   if (listener == nullptr) return;
   if (root_depth > 2 && !listener->is_pondering())
-    if (auto line = mood.update(previous_score)) listener->send_line(*line);
+    if (auto change = mood.update(previous_score)) listener->send_mood(*change);
   if (listener->is_pondering()) {
     listener->end_pondering();
     listener->end_searching();
@@ -171,11 +181,11 @@ void MainThread::answer_move(bool searched) {
   if (move_color(m) != kEmpty) listener->place_own_move(y, x);
   if (searched && listener->pondering_on() && root_moves[0].pv.size() > 1) {
     const Point reply = move_square(root_moves[0].pv[1]);
-    listener->push_command("ponder " + std::to_string(point_y(reply)) + "," + std::to_string(point_x(reply)));
+    listener->queue_ponder(point_y(reply), point_x(reply));
   }
   // Cleared before the answer goes out: the manager's next command may arrive at once.
   listener->end_searching();
-  listener->send_line(std::to_string(y) + "," + std::to_string(x));
+  listener->send_answer(y, x);
   record_answer_lag(platform::now_ms());
   if (Logger::level() == Logger::TRACE) trace_answer_timing();
 }

@@ -117,7 +117,7 @@ bool RootMove::extract_ponder(Board& board) {
   bool found = false;
   const TTEntry* entry = transposition_table().probe(board.key(), found);
   if (found) {
-    const Move reply = entry->move;
+    const Move reply = entry->read_move();
     for (Move m : generate_root_candidates(board)) {
       if (((m ^ reply) & kPlayedBits) == 0) {
         pv.push_back(reply);

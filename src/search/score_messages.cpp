@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "protocol/text_forms.h"
-
 namespace korvel {
 
 namespace {
@@ -16,37 +14,28 @@ constexpr int kBadScore = -50;
 constexpr int kPeakScore = 151;
 constexpr int kPeakDrop = 301;
 
-std::string mood_line(const char* face, int from, int to) {
-  std::string line = "MESSAGE ";
-  line += face;
-  line += score_text(from);
-  line += " -> ";
-  line += score_text(to);
-  return line;
-}
-
 }  // namespace
 
-std::optional<std::string> ScoreMood::update(int s) {
+std::optional<MoodChange> ScoreMood::update(int s) {
   peak_score = std::max(peak_score, s);
   if (!win_seen && peak_score >= kWinSeenThreshold) win_seen = true;
   if (win_seen && s <= kWinLostThreshold) {
-    std::string line = mood_line(s < kLossThreshold ? ":-O " : ":-{ ", peak_score, s);
+    const MoodChange change{s < kLossThreshold ? MoodFace::WIN_TURNED_LOSS : MoodFace::WIN_LOST, peak_score, s};
     win_seen = false;
     peak_score = kNone;
     last_score = s;
-    return line;
+    return change;
   }
-  std::optional<std::string> line;
+  std::optional<MoodChange> change;
   if (last_score > kGoodScore && s < kBadScore) {
-    line = mood_line(":-[ ", last_score, s);
+    change = MoodChange{MoodFace::GOOD_TURNED_BAD, last_score, s};
     peak_score = kNone;
   } else if (peak_score >= kPeakScore && s < 0 && peak_score - s >= kPeakDrop) {
-    line = mood_line(":-/ ", peak_score, s);
+    change = MoodChange{MoodFace::PEAK_LOST, peak_score, s};
     peak_score = kNone;
   }
   last_score = s;
-  return line;
+  return change;
 }
 
 }  // namespace korvel

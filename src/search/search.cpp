@@ -75,12 +75,12 @@ TableProbe probe_table(const Board& board, int ply, Move excluded) {
   TableProbe probe{};
   probe.entry = transposition_table().probe(board.key(), probe.found);
   if (probe.found && (excluded & kPlayedBits) == 0) {
-    probe.value = value_from_tt(probe.entry->value, ply);
-    probe.move = probe.entry->move;
+    probe.value = value_from_tt(probe.entry->read_value(), ply);
+    probe.move = probe.entry->read_move();
     probe.depth = probe.entry->depth();
-    probe.bound = probe.entry->bound;
+    probe.bound = probe.entry->read_bound();
   } else if (probe.found) {
-    probe.bound = probe.entry->bound;
+    probe.bound = probe.entry->read_bound();
   }
   return probe;
 }
@@ -97,13 +97,7 @@ Value store_proven(const Board& board, TTEntry* entry, int r, int ply, int depth
 // Static evaluation of a node without a table entry, recorded so that the next visit skips it.
 Value fresh_static_eval(Board& board, SearchStack* ss, TTEntry* entry) {
   const Value eval = (ss - 1)->current_move == NULL_MOVE ? kNullEvalMirror - (ss - 1)->static_eval : board.evaluate();
-  entry->move = 0;  // the slot belonged to another position
-  entry->key32 = static_cast<std::uint32_t>(board.key() >> 32);
-  entry->value = VALUE_NONE;
-  entry->eval = static_cast<std::int16_t>(eval);
-  entry->generation = transposition_table().generation();
-  entry->bound = BOUND_NONE;
-  entry->depth8 = 0;
+  entry->save_first(board.key(), VALUE_NONE, eval, BOUND_NONE);
   return eval;
 }
 
@@ -125,7 +119,8 @@ NodeEval evaluate_node(Board& board, SearchStack* ss, const TableProbe& tt) {
   }
   Value static_eval;
   if (tt.found) {
-    static_eval = tt.entry->eval != VALUE_NONE ? Value{tt.entry->eval} : board.evaluate();
+    const Value stored = tt.entry->read_eval();
+    static_eval = stored != VALUE_NONE ? stored : board.evaluate();
     e.eval = static_eval;
     if (tt.value != VALUE_NONE && bound_allows(tt.bound, static_eval < tt.value)) e.eval = tt.value;
   } else {
@@ -259,10 +254,6 @@ std::optional<Value> node_entry_exit(Board& board, int ply, Value& alpha, Value&
   return std::nullopt;
 }
 
-void check_clock_if_main(Thread& thread) {
-  if (thread.is_main()) static_cast<MainThread&>(thread).check_clock();
-}
-
 }  // namespace
 
 Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int depth, bool skip_pruning) {
@@ -271,7 +262,7 @@ Value search_scout(Thread& thread, SearchStack* ss, Value alpha, Value beta, int
   const int ply = ss->ply;
 
   ss->move_count = 0;
-  check_clock_if_main(thread);
+  thread.poll();
   if (auto v = node_entry_exit(board, ply, alpha, beta)) return *v;
 
   (ss + 1)->excluded_move = 0;
@@ -389,7 +380,7 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
   const bool root = (ss - 1)->ply == 0;
 
   ss->move_count = 0;
-  check_clock_if_main(thread);
+  thread.poll();
   thread.sel_depth = std::max(thread.sel_depth, ply);
   if (!root) {
     if (auto v = node_entry_exit(board, ply, alpha, beta)) return *v;
@@ -418,7 +409,7 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
     search_pv(thread, ss, alpha, beta, 3 * depth / 4 - 2);
     bool found = false;
     TTEntry* entry = transposition_table().probe(board.key(), found);
-    tt.move = found ? entry->move : 0;
+    tt.move = found ? entry->read_move() : 0;
   }
 
   MovePicker picker(board, h, ss, tt.move, must_defend);

@@ -1,20 +1,52 @@
 #pragma once
 
-#include <string_view>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "search/score_messages.h"
 
 namespace korvel {
 
 class Database;
 
-// What a search started by the front-end may do to it: print lines, place its own move on the
-// game board, queue a command for itself, and read or clear the front-end's search flags. The
-// search never includes the front-end's headers; tests implement this to capture a search.
+enum class ReportBound { NONE, LOWER, UPPER };
+
+// One principal variation of a progress or final report.
+struct ReportVariation {
+  int depth = 0;
+  int sel_depth = 0;
+  int score = 0;
+  ReportBound bound = ReportBound::NONE;  // only for the variation being searched
+  std::vector<std::uint32_t> pv;
+};
+
+// What a report says about the search as a whole.
+struct ReportContext {
+  std::uint64_t nodes = 0;      // summed over every search thread
+  std::int64_t elapsed_ms = 1;  // clock now - search start + 1, so never 0
+  int board_height = 20;
+  bool gui_mode = false;
+};
+
+// What a search started by the front-end may do to it: report, answer with its move, place that
+// move on the game board, queue a ponder search for itself, and read or clear the front-end's
+// search flags. The search hands over values; how they look on the wire is the front-end's
+// business, and the search never includes the front-end's headers.
 class SearchListener {
  public:
   virtual ~SearchListener() = default;
-  virtual void send_line(std::string_view line) = 0;
+  // A progress report, or the final one before the answer.
+  virtual void send_report(std::span<const ReportVariation> variations, const ReportContext& context) = 0;
+  // The current best move for a GUI that follows the search live.
+  virtual void send_realtime_best(int y, int x) = 0;
+  // A sharp change of outlook between this search and earlier ones.
+  virtual void send_mood(const MoodChange& change) = 0;
+  // The move the engine plays.
+  virtual void send_answer(int y, int x) = 0;
   virtual void place_own_move(int y, int x) = 0;
-  virtual void push_command(std::string_view text) = 0;
+  // Asks for a search of the expected reply on the opponent's time.
+  virtual void queue_ponder(int y, int x) = 0;
   virtual bool is_pondering() const = 0;
   virtual void end_pondering() = 0;
   virtual void end_searching() = 0;

@@ -26,7 +26,7 @@ struct LeafProbe {
 LeafProbe probe(const Board& board, int ply) {
   LeafProbe p{};
   p.entry = transposition_table().probe(board.key(), p.found);
-  p.value = p.found ? value_from_tt(p.entry->value, ply) : VALUE_NONE;
+  p.value = p.found ? value_from_tt(p.entry->read_value(), ply) : VALUE_NONE;
   return p;
 }
 
@@ -34,7 +34,7 @@ LeafProbe probe(const Board& board, int ply) {
 bool entry_cuts(const LeafProbe& p, Value beta, int depth) {
   if (!p.found || p.value == VALUE_NONE || p.entry->depth() < depth) return false;
   if (p.value < -VALUE_MATE || p.value > VALUE_MATE) return false;
-  return (p.entry->bound & (p.value >= beta ? BOUND_LOWER : BOUND_UPPER)) != 0;
+  return (p.entry->read_bound() & (p.value >= beta ? BOUND_LOWER : BOUND_UPPER)) != 0;
 }
 
 int class_for_mover(const Board& board, Move m) {
@@ -59,10 +59,11 @@ Value stand_pat(Board& board, SearchStack* ss, const LeafProbe& p, Value beta, i
   const int ply = ss->ply;
   Value e;
   if (p.found) {
-    ss->static_eval = p.entry->eval != VALUE_NONE ? Value{p.entry->eval} : board.evaluate();
+    const Value stored = p.entry->read_eval();
+    ss->static_eval = stored != VALUE_NONE ? stored : board.evaluate();
     e = ss->static_eval;
     if (p.entry->depth() >= depth && p.value >= -VALUE_MATE && p.value <= VALUE_MATE &&
-        (p.entry->bound & (ss->static_eval < p.value ? BOUND_LOWER : BOUND_UPPER)) != 0)
+        (p.entry->read_bound() & (ss->static_eval < p.value ? BOUND_LOWER : BOUND_UPPER)) != 0)
       e = p.value;
     if (e >= beta) return e;
   } else {
@@ -70,14 +71,7 @@ Value stand_pat(Board& board, SearchStack* ss, const LeafProbe& p, Value beta, i
         (ss - 1)->current_move == NULL_MOVE ? kNullEvalMirror - (ss - 1)->static_eval : board.evaluate();
     e = ss->static_eval;
     if (e >= beta) {
-      TTEntry* entry = p.entry;
-      entry->move = 0;  // the slot held another position
-      entry->key32 = static_cast<std::uint32_t>(board.key() >> 32);
-      entry->value = static_cast<std::int16_t>(value_to_tt(e, ply));
-      entry->eval = static_cast<std::int16_t>(e);
-      entry->generation = transposition_table().generation();
-      entry->bound = BOUND_LOWER;
-      entry->depth8 = 0;
+      p.entry->save_first(board.key(), value_to_tt(e, ply), e, BOUND_LOWER);
       return e;
     }
   }
@@ -131,7 +125,7 @@ Value threat_search(Thread& thread, SearchStack* ss, Value alpha, Value beta, in
   (ss + 2)->history_score = 0;
   if (board.full() || ply >= kMaxPly) return 0;
   const LeafProbe p = probe(board, ply);
-  const Move tt_move = p.found ? p.entry->move : 0;
+  const Move tt_move = p.found ? p.entry->read_move() : 0;
   if (entry_cuts(p, beta, depth)) return p.value;
   Value v;
   if (proven_after_placing(board, p, ply, depth, v)) return v;
@@ -173,7 +167,7 @@ Value threat_search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta,
   (ss + 2)->history_score = 0;
   if (board.full() || ply >= kMaxPly) return 0;
   const LeafProbe p = probe(board, ply);
-  const Move tt_move = p.found ? p.entry->move : 0;
+  const Move tt_move = p.found ? p.entry->read_move() : 0;
   Value v;
   if (proven_after_placing(board, p, ply, depth, v)) return v;
   ss->static_eval = VALUE_NONE;

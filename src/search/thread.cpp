@@ -1,5 +1,6 @@
 #include "search/thread.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "search/root_moves.h"
@@ -66,12 +67,44 @@ void Thread::prepare_stack() {
   for (int ply = 1; ply <= kMaxPly + kStackEntriesAbovePly; ++ply) stack[kStackEntriesBelowRoot + ply - 1].ply = ply;
 }
 
+void Thread::poll() {
+  if (is_main()) {
+    static_cast<MainThread*>(this)->check_clock();
+  } else if (--publish_countdown <= 0) {
+    publish_countdown = kNodePublishInterval;
+    publish_nodes();
+    // The main thread checks the limit too, but with more threads than cores it may be off the
+    // processor for a while; the helpers would overrun the limit meanwhile.
+    ThreadPool& pool = thread_pool();
+    const std::int64_t limit = pool.limits.max_nodes;
+    if (limit != 0 && pool.published_total() >= static_cast<std::uint64_t>(limit)) pool.stop = true;
+  }
+}
+
+void Thread::publish_nodes() { published_nodes.store(board->nodes(), std::memory_order_relaxed); }
+
+std::uint64_t Thread::visible_nodes() const { return published_nodes.load(std::memory_order_relaxed); }
+
+bool helper_skips_depth(std::size_t index, int depth) {
+  constexpr std::size_t kPatternLength = 20;
+  int position = static_cast<int>((index - 1) % kPatternLength);
+  int span = 1;
+  while (position >= 2 * span) {  // group `span` has 2 * span members
+    position -= 2 * span;
+    ++span;
+  }
+  return ((depth + position) / span) % 2 != 0;
+}
+
+std::int64_t ThreadPool::clamp_size(std::int64_t count) { return std::clamp<std::int64_t>(count, 1, kMaxThreads); }
+
 void ThreadPool::set_size(std::int64_t count, std::int64_t requested_multi_pv) {
-  (void)count;  // the engine searches with one thread whatever is asked
   // The search thread may still be busy after its answer (the database merge reads multi_pv).
   wait_until_idle();
-  while (!threads_.empty()) threads_.pop_back();
+  const auto wanted = static_cast<std::size_t>(clamp_size(count));
+  while (!threads_.empty()) threads_.pop_back();  // the last first, the main thread at the end
   threads_.push_back(std::make_unique<MainThread>());
+  while (threads_.size() < wanted) threads_.push_back(std::make_unique<Thread>(threads_.size()));
   size = threads_.size();
   multi_pv = static_cast<std::uint64_t>(requested_multi_pv);
 }
@@ -95,9 +128,24 @@ void ThreadPool::clear_histories() {
 }
 
 std::uint64_t ThreadPool::total_nodes() const {
-  std::uint64_t nodes = 0;
-  for (const auto& thread : threads_) nodes += thread->board->nodes();
+  if (threads_.empty()) return 0;
+  std::uint64_t nodes = main()->board->nodes();
+  for (std::size_t i = 1; i < threads_.size(); ++i) nodes += threads_[i]->visible_nodes();
   return nodes;
+}
+
+std::uint64_t ThreadPool::published_total() const {
+  std::uint64_t nodes = 0;
+  for (const auto& thread : threads_) nodes += thread->visible_nodes();
+  return nodes;
+}
+
+void ThreadPool::start_helpers() {
+  for (std::size_t i = 1; i < threads_.size(); ++i) threads_[i]->wake();
+}
+
+void ThreadPool::wait_for_helpers() {
+  for (std::size_t i = 1; i < threads_.size(); ++i) threads_[i]->wait_until_idle();
 }
 
 void ThreadPool::begin_search(const Board& root, const SearchLimits& search_limits, SearchListener* listener,
@@ -121,6 +169,8 @@ void ThreadPool::begin_search(const Board& root, const SearchLimits& search_limi
     thread->sel_depth = 0;
     thread->root_depth = 0;
     thread->completed_depth = 0;
+    thread->publish_countdown = kNodePublishInterval;
+    thread->published_nodes.store(0, std::memory_order_relaxed);
     thread->root_moves = moves;
   }
   mt->wake();

@@ -50,6 +50,14 @@ class Thread {
   // Waits at most `limit`; true when the thread is idle.
   bool wait_until_idle_for(std::chrono::milliseconds limit);
   bool is_main() const { return idx == 0; }
+  // Called on entry to every alpha-beta node: the main thread keeps the clock and the limits; a
+  // helper now and then publishes its node count and checks the node limit.
+  void poll();
+  // This thread's node count as the other threads may read it during a search: exact for the
+  // thread itself and once the search has ended, a little behind for a helper still searching.
+  std::uint64_t visible_nodes() const;
+  // Makes the current node count visible to the other threads.
+  void publish_nodes();
 
   std::size_t idx;
   std::size_t pv_index = 0;
@@ -61,6 +69,11 @@ class Thread {
   std::int32_t eval_offset = 0;
   std::unique_ptr<HistoryTables> histories;
   SearchStack stack[kSearchStackSize];
+  std::int32_t publish_countdown = 0;
+  // A helper's board counts its nodes in a plain field that only the helper may read while it
+  // searches; this copy is what the main thread sums for its reports and its node limit. On a
+  // cache line of its own, so that the main thread's reads do not disturb the helper's stack.
+  alignas(64) std::atomic<std::uint64_t> published_nodes{0};
 
  private:
   void idle_loop();
@@ -125,11 +138,24 @@ class MainThread final : public Thread {
   bool began_pondering_ = false;
 };
 
+// How often a helper publishes its node count, in nodes: the node limit may be overrun by about
+// this much per helper.
+inline constexpr std::int32_t kNodePublishInterval = 1024;
+
+// Whether helper `index` (1 and up) skips the iteration of `depth`: helpers leave out different
+// depths so that, sharing the table, they work ahead of each other instead of in step. Helper k
+// of a group of span s skips depth d when (d + phase) / s is odd; the groups have spans 1, 2, 3,
+// 4 with 2s members each (phases 0..2s-1), 20 helpers in all, then the pattern repeats.
+bool helper_skips_depth(std::size_t index, int depth);
+
 class ThreadPool {
  public:
-  static constexpr std::int64_t kMaxThreads = 1;
+  static constexpr std::int64_t kMaxThreads = 64;
 
-  // Rebuilds the pool (one thread whatever the count) and stores multi_pv.
+  // Clamps a requested thread count to 1..kMaxThreads.
+  static std::int64_t clamp_size(std::int64_t count);
+  // Rebuilds the pool with the clamped count (the main thread plus helpers) and stores multi_pv.
+  // Waits for a running search to end first.
   void set_size(std::int64_t count, std::int64_t multi_pv);
   // Both wait until the search thread is idle: after its answer it still reads the count.
   void set_multi_pv(std::uint64_t count);
@@ -140,7 +166,15 @@ class ThreadPool {
   void wait_until_idle();
   bool wait_until_idle_for(std::chrono::milliseconds limit);
   void clear_histories();
+  // The nodes of every thread: exact once the search has ended; during it the main thread's own
+  // count plus what each helper last published.
   std::uint64_t total_nodes() const;
+  // What every thread last published: what a helper may read during a search.
+  std::uint64_t published_total() const;
+  // Wakes the helpers for the search the main thread has begun, and after a stop waits until
+  // they are idle again. Only the main thread calls them.
+  void start_helpers();
+  void wait_for_helpers();
   MainThread* main() const { return static_cast<MainThread*>(threads_.front().get()); }
   bool empty() const { return threads_.empty(); }
 

@@ -22,7 +22,11 @@ enum Bound : std::uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BO
 // independent of the ply by the search.
 //
 // Entries are shared by all search threads without a lock. A reader may see a half-written entry;
-// that is harmless because every use checks key32 again and accepts only scores in range.
+// that is harmless because every use checks key32 again, accepts only scores in range and plays
+// a stored move only when it is legal in the position at hand. The search touches entries only
+// through the methods below (the race is confined to them, and the thread sanitizer is told so),
+// and each read method reads its field exactly once, so that what a caller checks is what it
+// uses.
 struct TTEntry {
   static constexpr int kNoValue = 32002;   // `value` or `eval` absent
   static constexpr int kDepthOffset = 6;   // depth8 = depth + kDepthOffset
@@ -35,7 +39,11 @@ struct TTEntry {
   std::uint8_t bound;
   std::int8_t depth8;
 
-  int depth() const { return depth8 - kDepthOffset; }
+  int depth() const { return load(depth8) - kDepthOffset; }
+  std::uint32_t read_move() const { return load(move); }
+  int read_value() const { return load(value); }
+  int read_eval() const { return load(eval); }
+  std::uint8_t read_bound() const { return load(bound); }
 
   // The ordinary store, on the entry that probe() returned for `key`. A non-zero move is always
   // recorded. An entry of the same position is kept when the new result is not exact and at
@@ -48,7 +56,16 @@ struct TTEntry {
   // position is kept.
   inline void save_proven(std::uint64_t key, int value, int depth);
 
+  // Takes the slot for a position met for the first time, with its static evaluation and a first
+  // bound (BOUND_NONE: only the evaluation): no move, depth 0.
+  inline void save_first(std::uint64_t key, int value, int eval, Bound bound);
+
  private:
+  template <typename T>
+  static T load(const T& field) {
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+  }
+
   static constexpr int kSameKeyDepthMargin = 4;
   static constexpr int kProvenDepthBonus = 12;
   static std::int8_t fit_depth8(int depth8);
@@ -205,6 +222,16 @@ inline void TTEntry::save_proven(std::uint64_t key, int value, int depth) {
   generation = transposition_table().generation();
   bound = BOUND_EXACT;
   depth8 = fit_depth8(depth + kProvenDepthBonus);
+}
+
+inline void TTEntry::save_first(std::uint64_t key, int value, int eval, Bound bound) {
+  move = 0;  // the slot belonged to another position
+  key32 = static_cast<std::uint32_t>(key >> 32);
+  this->value = static_cast<std::int16_t>(value);
+  this->eval = static_cast<std::int16_t>(eval);
+  generation = transposition_table().generation();
+  this->bound = bound;
+  depth8 = 0;
 }
 
 }  // namespace korvel

@@ -80,7 +80,7 @@ TEST(EngineProcess, CreatesLogDirectoryAndLeavesAFileNamedLogAlone) {
 TEST(EngineProcess, CommandLineWordsDoNotDisturbTheProtocol) {
   auto run = run_engine_process("yxshowinfo\nend\n", "threads debug MULTIPV 0 unknownword");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "MESSAGE INFO MAX_THREAD_NUM 1\nMESSAGE INFO MAX_HASH_SIZE 26\n");
+  EXPECT_EQ(run.out, "MESSAGE INFO MAX_THREAD_NUM 64\nMESSAGE INFO MAX_HASH_SIZE 26\n");
 }
 
 TEST(EngineProcess, ClosedOutputPipeIsNotFatal) {

@@ -40,7 +40,7 @@ TEST(Protocol, RepliesOfTheSpineCommands) {
       {"foo bar\nEND\n", {"UNKNOWN FOO BAR"}},
       {"\nEND\n", {"UNKNOWN "}},
       {"   \t \r\nEND\n", {"UNKNOWN "}},
-      {"yxshowinfo  \r\n", {"MESSAGE INFO MAX_THREAD_NUM 1", "MESSAGE INFO MAX_HASH_SIZE 26"}},
+      {"yxshowinfo  \r\n", {"MESSAGE INFO MAX_THREAD_NUM 64", "MESSAGE INFO MAX_HASH_SIZE 26"}},
       {"startx 15\nend\n", {"UNKNOWN STARTX 15"}},
       {"eval\nparams 1\ninfo\nyxswap2step2\nEND\n", {}},
       {"END\nfoo\n", {}},                   // nothing is read after END

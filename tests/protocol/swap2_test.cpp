@@ -63,7 +63,7 @@ TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
   for (const char* stone : {"7,7", "7,8", "8,8"}) live.send(stone);
   live.send("done");
   live.send("yxshowinfo");  // marks the end of the answer
-  const int marker = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 1"; });
+  const int marker = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 64"; });
   ASSERT_GE(marker, 1);
   const std::string answer = live.sink.lines()[marker - 1];
   if (answer != "SWAP") {
@@ -77,7 +77,7 @@ TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
   for (const char* stone : {"7,7", "7,8", "8,8", "6,6", "9,9"}) live.send(stone);
   live.send("done");
   live.send("yxshowinfo");
-  const int second = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 1"; },
+  const int second = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 64"; },
                                         static_cast<std::size_t>(marker) + 1);
   ASSERT_GE(second, 1);
   const std::string five = live.sink.lines()[second - 1];

@@ -16,30 +16,12 @@ namespace {
 
 using testing::is_move_answer;
 using testing::LiveProtocol;
+using testing::empty_square;
+using testing::Square;
+using testing::start_long_search;
 
 auto equals(const std::string& text) {
   return [text](const std::string& line) { return line == text; };
-}
-
-// A search that would run for minutes unless something stops it.
-void start_long_search(LiveProtocol& live) {
-  live.send("start 15");
-  live.send("info timeout_turn 600000");
-  live.send("info time_left 100000000");
-  live.send("turn 7,7");
-  ASSERT_TRUE(LiveProtocol::wait_until([&] { return live.protocol.searching.load(); }));
-}
-
-struct Square {
-  int y, x;
-  std::string text() const { return std::to_string(y) + "," + std::to_string(x); }
-};
-
-// The first empty square of a few near the centre, other than `not_this`.
-Square empty_square(const Board& board, Square not_this = {-1, -1}) {
-  for (Square s : {Square{8, 8}, Square{6, 6}, Square{8, 6}, Square{6, 8}})
-    if (board.stone(make_point(s.x, s.y)) == 0 && (s.y != not_this.y || s.x != not_this.x)) return s;
-  return {0, 0};
 }
 
 // Answers one move quickly, then ponders on an opponent square that the manager names.

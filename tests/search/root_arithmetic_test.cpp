@@ -2,6 +2,7 @@
 
 #include "search/aspiration.h"
 #include "search/history.h"
+#include "protocol/search_report.h"
 #include "search/score_messages.h"
 
 namespace korvel {
@@ -86,7 +87,8 @@ TEST(ScoreMood, MessagesWhenTheOutlookChanges) {
   for (const auto& game : games) {
     ScoreMood mood;
     for (const auto& step : game) {
-      auto line = mood.update(step.score);
+      auto change = mood.update(step.score);
+      auto line = change ? std::optional<std::string>(mood_line(*change)) : std::nullopt;
       if (step.line == nullptr)
         EXPECT_FALSE(line.has_value()) << step.score << " gave " << line.value_or("");
       else

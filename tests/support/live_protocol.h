@@ -140,6 +140,28 @@ struct LiveProtocol {
   }
 };
 
+struct Square {
+  int y, x;
+  std::string text() const { return std::to_string(y) + "," + std::to_string(x); }
+  Point point() const { return make_point(x, y); }
+};
+
+// The first empty square of a few near the centre, other than `not_this`.
+inline Square empty_square(const Board& board, Square not_this = {-1, -1}) {
+  for (Square s : {Square{8, 8}, Square{6, 6}, Square{8, 6}, Square{6, 8}})
+    if (board.stone(s.point()) == 0 && (s.y != not_this.y || s.x != not_this.x)) return s;
+  return {0, 0};
+}
+
+// A search that would run for minutes unless something stops it.
+inline void start_long_search(LiveProtocol& live) {
+  live.send("start 15");
+  live.send("info timeout_turn 600000");
+  live.send("info time_left 100000000");
+  live.send("turn 7,7");
+  ASSERT_TRUE(LiveProtocol::wait_until([&] { return live.protocol.searching.load(); }));
+}
+
 // A protocol whose command loop the test expects to end by itself (after END in the input).
 struct EndingProtocol {
   std::shared_ptr<LiveSource> source = std::make_shared<LiveSource>();
