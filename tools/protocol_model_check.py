@@ -89,7 +89,7 @@ LINE_FORMS = [re.compile(p) for p in (
     r"MESSAGE REALTIME BEST \d+,\d+",
     r"MESSAGE :-[O{\[/] " + _SCORE + " -> " + _SCORE,
     r"MESSAGE INFO HASH_SIZE \d+",
-    r"MESSAGE INFO MAX_THREAD_NUM 1",
+    r"MESSAGE INFO MAX_THREAD_NUM 64",
     r"MESSAGE INFO MAX_HASH_SIZE 26",
     r"MESSAGE DATABASE (REFRESH|DONE)",
     r"MESSAGE DATABASE \d+ \d+ \d+ -?\d+ \d+",
@@ -758,7 +758,7 @@ class Checker:
             self.command([text], ["UNKNOWN " + text.upper().strip()], "unknown line")
         elif roll < 0.45:
             m.gui = True
-            self.command(["YXSHOWINFO"], ["MESSAGE INFO MAX_THREAD_NUM 1", "MESSAGE INFO MAX_HASH_SIZE 26"], "YXSHOWINFO")
+            self.command(["YXSHOWINFO"], ["MESSAGE INFO MAX_THREAD_NUM 64", "MESSAGE INFO MAX_HASH_SIZE 26"], "YXSHOWINFO")
         elif roll < 0.6:
             m.gui = True
             self.command(["YXSHOWFORBID"], ["FORBID ."], "YXSHOWFORBID")
