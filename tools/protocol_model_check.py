@@ -76,6 +76,7 @@ LINE_FORMS = [re.compile(p) for p in (
     r"ERROR x,y,who or DONE expected after BOARD",
     r"ERROR x,y or DONE expected after (SWAP2BOARD|YXBLOCK|YXQUERYDATABASEALL)",
     r"ERROR not enough memory, hash table reduced to \d+ bytes",
+    r"ERROR not enough memory for \d+ search threads, using \d+",
     r"DEBUG check move \[-?\d+,-?\d+\]",
     r"DEBUG make move \[\d+,\d+\] = (1024|2048)",
     r"DEBUG Board CmdPut ERR, hash \d+",
