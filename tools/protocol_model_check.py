@@ -96,6 +96,7 @@ LINE_FORMS = [re.compile(p) for p in (
     r"MESSAGE DATABASE \d+ \d+ \d+ -?\d+ \d+",
     r"MESSAGE : BAD COMMAND .* IN SEARCH MODE",
 )]
+THREADS_REDUCED = re.compile(r"ERROR not enough memory for \d+ search threads, using \d+")
 ANSWER = re.compile(r"(\d+),(\d+)")
 ABOUT = re.compile(r'name="Korvel", ')
 REPORT_PV = re.compile(r"^MESSAGE depth .* pv((?: \S+)*)$")
@@ -463,6 +464,12 @@ class Checker:
             line = "INFO " + r.choice(["timeout_turn", "max_depth", "time_left"]) + " x"
         else:
             line = f"INFO {key} {r.randint(0, 8)}"
+        if key in ("max_memory", "thread_num"):
+            # Several threads may not all fit a small memory limit: the engine says so and uses
+            # fewer. That line may come or not; everything else must be as expected.
+            got = [out for out in self.sync(line) if not THREADS_REDUCED.fullmatch(out)]
+            expect_lines(got, expected, line)
+            return
         self.command([line], expected, line)
 
     def step_start(self):
