@@ -1,5 +1,8 @@
 #include "search/move_picker.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "board/class_table.h"
 
 namespace korvel {
@@ -60,11 +63,19 @@ void MovePicker::begin_list(ScoredMove* end) {
   }
 }
 
+// The first of the highest-scored moves left. Score and place are folded into one key (score
+// high, the complement of the index low), so the scan is a plain maximum without a branch per
+// move: whether a move beats the best so far is close to a coin toss and mispredicted often.
 Move MovePicker::select_best() {
   while (cur_ != end_) {
-    ScoredMove* best = cur_;
-    for (ScoredMove* item = cur_ + 1; item != end_; ++item)
-      if (item->score > best->score) best = item;
+    const std::int64_t count = end_ - cur_;
+    std::int64_t best_key = INT64_MIN;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t key = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(cur_[i].score)) << 32) |
+                               (std::int64_t{0xffffffff} - i);
+      best_key = std::max(best_key, key);
+    }
+    ScoredMove* best = cur_ + (std::int64_t{0xffffffff} - (best_key & 0xffffffff));
     const Move m = best->move;
     *best = *cur_;
     ++cur_;
