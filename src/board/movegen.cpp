@@ -16,17 +16,22 @@ ScoredMove* emit(ScoredMove* out, Move m) {
   return out + 1;
 }
 
-// The lists, counts and flag of one colour in the current state.
+// The list, counts and flag of one colour in the current state. The list is fetched when first
+// read: most generator stages decide from the counts alone, and fetching a list brings its
+// entries' classes up to date.
 struct Side {
-  const CandidateList& list;
+  const Board& board;
+  Color color;
   const std::uint16_t* count;
   bool threat;
+
+  const CandidateList& list() const { return board.candidates(color); }
 };
 
 Side side_of(const Board& b, Color c) {
   const BoardState& st = b.state();
-  if (c == kColor1) return {b.candidates(kColor1), st.class_count1, st.threat1 != 0};
-  return {b.candidates(kColor2), st.class_count2, st.threat2 != 0};
+  if (c == kColor1) return {b, kColor1, st.class_count1, st.threat1 != 0};
+  return {b, kColor2, st.class_count2, st.threat2 != 0};
 }
 
 int class_for(const Board& b, Point p, Color c) { return c == kColor1 ? b.class1(p) : b.class2(p); }
@@ -96,22 +101,22 @@ template <Color Us>
 ScoredMove* attacks(const Board& b, ScoredMove* out) {
   const Side us = side_of(b, Us);
   const Side them = side_of(b, other_color(Us));
-  if (us.count[CLASS_MAKES_FIVE]) return emit_class(us.list, CLASS_MAKES_FIVE, kLevelFive, Us, false, out);
-  if (us.count[CLASS_WIN_FOUR]) return emit_class(us.list, CLASS_WIN_FOUR, 0, Us, false, out);
+  if (us.count[CLASS_MAKES_FIVE]) return emit_class(us.list(), CLASS_MAKES_FIVE, kLevelFive, Us, false, out);
+  if (us.count[CLASS_WIN_FOUR]) return emit_class(us.list(), CLASS_WIN_FOUR, 0, Us, false, out);
   if (us.count[CLASS_FOUR_THREE]) {
-    for (Move e : us.list) {
+    for (Move e : us.list()) {
       if (move_level(e) != kLevelFour || move_threat_class(e) != CLASS_FOUR_THREE) continue;
       // Clean when no square of the four's answer lets them make a five or a four.
       bool clean = true;
       for (unsigned mask = move_relation_mask(e); mask != 0; mask &= mask - 1) {
         const Point q = move_square(e) + static_cast<Point>((std::countr_zero(mask) - kRelationCentreBit) *
                                                             kDirectionStep[move_direction(e)]);
-        if (has_entry_on(them.list, q, not_a_three)) clean = false;
+        if (has_entry_on(them.list(), q, not_a_three)) clean = false;
       }
-      if (clean) return emit_class(us.list, CLASS_FOUR_THREE, 0, Us, false, out);
+      if (clean) return emit_class(us.list(), CLASS_FOUR_THREE, 0, Us, false, out);
     }
   }
-  for (Move e : us.list) out = emit(out, e);
+  for (Move e : us.list()) out = emit(out, e);
   return out;
 }
 
@@ -120,24 +125,24 @@ ScoredMove* attacks(const Board& b, ScoredMove* out) {
 template <Color Us>
 ScoredMove* answer_four_threes(const Board& b, const Side& us, const Side& them, ScoredMove* out) {
   constexpr Color kThem = other_color(Us);
-  out = emit_class(them.list, CLASS_FOUR_THREE, 0, Us, true, out);
+  out = emit_class(them.list(), CLASS_FOUR_THREE, 0, Us, true, out);
   auto four_completions = [&](auto&& f) {
-    for (Move e : them.list)
+    for (Move e : them.list())
       if (move_level(e) == kLevelFour && move_threat_class(e) == CLASS_FOUR_THREE) for_each_mask_square(b, e, f);
   };
   if (us.threat) {
     bool counter = false;
     four_completions([&](Point q) {
-      if (!counter && has_entry_on(us.list, q, not_a_three)) counter = true;
+      if (!counter && has_entry_on(us.list(), q, not_a_three)) counter = true;
     });
     if (counter) {
-      out = emit_plain(us.list, Us, false, out);
+      out = emit_plain(us.list(), Us, false, out);
       if (b.ply() == 0) return emit(out, move_of(centre_of(b), Us));
       for_each_area_square(b, [&](Point p) { out = emit(out, move_of(p, Us)); });
       return out;
     }
   }
-  out = emit_plain(us.list, Us, true, out);
+  out = emit_plain(us.list(), Us, true, out);
   four_completions([&](Point t) {
     for (int d = 0; d < kDirectionCount; ++d) {
       for (int sign : {1, -1}) {
@@ -159,7 +164,7 @@ ScoredMove* answer_four_threes(const Board& b, const Side& us, const Side& them,
 // One class stage: with exactly one such square its entries come with their mask squares, with
 // more each entry alone.
 ScoredMove* class_stage(const Side& side, int cls, int level, Color us, ScoredMove* out) {
-  return emit_class(side.list, cls, level, us, side.count[cls] == 1, out);
+  return emit_class(side.list(), cls, level, us, side.count[cls] == 1, out);
 }
 
 template <Color Us>
@@ -169,12 +174,12 @@ ScoredMove* threat_moves(const Board& b, ScoredMove* out) {
   ScoredMove* const start = out;
 
   if (us.count[CLASS_MAKES_FIVE]) {
-    for (Move e : us.list)
+    for (Move e : us.list())
       if (move_level(e) == kLevelFive && move_threat_class(e) == CLASS_MAKES_FIVE) out = emit(out, with_color(e, Us) | kFiveMark);
     if (out != start) return out;
   }
   if (them.count[CLASS_MAKES_FIVE]) {
-    for (Move e : them.list)
+    for (Move e : them.list())
       if (move_level(e) == kLevelFive && move_threat_class(e) == CLASS_MAKES_FIVE) out = emit(out, with_color(e, Us) | kFiveMark);
     if (out != start) return out;
   }
@@ -184,7 +189,7 @@ ScoredMove* threat_moves(const Board& b, ScoredMove* out) {
   }
   if (them.count[CLASS_WIN_FOUR]) {
     out = class_stage(them, CLASS_WIN_FOUR, kLevelFour, Us, out);
-    out = emit_plain(us.list, Us, true, out);
+    out = emit_plain(us.list(), Us, true, out);
     if (out != start) return out;
   }
   if (us.count[CLASS_FOUR_THREE]) {
@@ -200,8 +205,8 @@ ScoredMove* threat_moves(const Board& b, ScoredMove* out) {
     if (out != start) return out;
   }
   if (!us.threat && them.count[CLASS_DOUBLE_THREE]) {
-    out = emit_class(them.list, CLASS_DOUBLE_THREE, 0, Us, true, out);
-    out = emit_plain(us.list, Us, false, out);
+    out = emit_class(them.list(), CLASS_DOUBLE_THREE, 0, Us, true, out);
+    out = emit_plain(us.list(), Us, false, out);
     for_each_area_square(b, [&](Point p) {
       for (int d = 0; d < kDirectionCount; ++d) {
         if (level_code_for(b, p, d, Us) == kLevelThree) {
