@@ -66,6 +66,12 @@ class BackgroundCommit {
   bool abandoned_ = false;  // guarded by mutex_
 };
 
+// Asks that the whole large pages inside [address, address + bytes) be backed by large pages when
+// first touched: for tables read at random across several MiB, where every ordinary page costs a
+// translation-cache entry. Only a request, for memory not touched yet; where the system gives
+// large pages only to blocks allocated for them (Windows) it does nothing.
+void advise_large_pages(void* address, std::size_t bytes);
+
 // Gives a block from allocate_large_block back to the system; an empty block is ignored.
 void release_large_block(MemoryBlock block);
 

@@ -72,6 +72,20 @@ MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages) {
   return {address, bytes, false};
 }
 
+void advise_large_pages(void* address, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const std::uint64_t page = acquire_large_pages();
+  if (page == 0) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(address);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + bytes) / page * page;
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)address;
+  (void)bytes;
+#endif
+}
+
 // Each huge page is zeroed inside the fault that first touches it, with the process's memory map
 // locked: a commit in the background would stall the searching threads on their own faults.
 bool large_pages_in_background() { return false; }

@@ -62,6 +62,8 @@ MemoryBlock allocate_large_block(std::size_t bytes, bool large_pages) {
 // thread at all: nothing faults the pages in later while a search runs.
 bool large_pages_in_background() { return true; }
 
+void advise_large_pages(void* /*address*/, std::size_t /*bytes*/) {}
+
 // VirtualAlloc with MEM_COMMIT has committed the pages already.
 void commit_now(MemoryBlock /*block*/) {}
 

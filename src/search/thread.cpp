@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "search/root_moves.h"
 #include "search/search.h"
 #include "tt/transposition_table.h"
@@ -15,6 +16,8 @@ constexpr int kInitialBoardSize = 20;
 
 Thread::Thread(std::size_t index)
     : idx(index), board(Board::create(kInitialBoardSize, kInitialBoardSize)), histories(new HistoryTables) {
+  // The move ordering reads its follow-up rows at random over all 8 MiB, a page per row.
+  platform::advise_large_pages(histories.get(), sizeof(HistoryTables));
   histories->clear();
   std::memset(static_cast<void*>(stack), 0, sizeof stack);
   std::unique_lock lock(mutex_);

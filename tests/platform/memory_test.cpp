@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
 
 #include "platform/memory.h"
 
@@ -42,6 +47,40 @@ TEST(MemoryLimit, NeverMoreThanThisMachineHas) {
   EXPECT_GT(limit, 0u);
   EXPECT_LT(limit, kNoLimit);  // Linux always reports its physical memory
 }
+
+#ifdef __linux__
+// The VmFlags line of the mapping that holds `address`, from /proc/self/smaps.
+std::string mapping_flags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = start <= wanted && wanted < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return {};
+}
+
+TEST(LargePageAdvice, CoversTheWholeLargePagesInsideTheBlockOnly) {
+  const std::uint64_t page = acquire_large_pages();
+  if (page == 0) GTEST_SKIP() << "no transparent huge pages here";
+  const std::size_t bytes = 4 * page;
+  std::unique_ptr<char[]> block(new char[bytes + page]);
+  // An unaligned start: the stretch before the first page boundary must stay as it is.
+  char* start = block.get() + (reinterpret_cast<std::uintptr_t>(block.get()) % page == 0 ? 64 : 0);
+  advise_large_pages(start, bytes);
+  char* first_boundary = start + (page - reinterpret_cast<std::uintptr_t>(start) % page);
+  EXPECT_NE(mapping_flags(first_boundary).find(" hg"), std::string::npos) << mapping_flags(first_boundary);
+  EXPECT_EQ(mapping_flags(start).find(" hg"), std::string::npos) << mapping_flags(start);
+  advise_large_pages(nullptr, 0);  // nothing inside: no request
+}
+#endif
 
 }  // namespace
 }  // namespace korvel::platform
