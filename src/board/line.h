@@ -64,20 +64,13 @@ struct Line {
     if (centre.code2 > kCandidateCodeFloor) list2.remove(cell[p].code2);
     centre = tables.pattern[w];
 
-    const std::uint16_t mask = tables.update[w];
+    std::uint16_t mask = tables.update[w];
     update_mask = mask;
-    // Every lookup first, then the list updates: the loads do not wait behind the branches on
-    // codes, which mispredict often, and so overlap each other.
-    PatternEntry fresh_entries[kWindowCells];
-    int count = 0;
-    for (std::uint16_t m = mask; m != 0; m &= m - 1)
-      fresh_entries[count++] = tables.pattern[tables.index(window(p - kWindowCentre + std::countr_zero(m)))];
-    const PatternEntry* next_fresh = fresh_entries;
-    for (std::uint16_t m = mask; m != 0; m &= m - 1) {
-      const int q = p - kWindowCentre + std::countr_zero(m);
+    for (; mask != 0; mask &= mask - 1) {
+      const int q = p - kWindowCentre + std::countr_zero(mask);
       const LineCell& c = cell[q];
       *changed++ = move_square(c.code1);
-      const PatternEntry fresh = *next_fresh++;
+      const PatternEntry fresh = tables.pattern[tables.index(window(q))];
       const std::uint32_t q_slot = slot(q);
       PatternEntry& old = entries[q_slot];
       *saved++ = old;
