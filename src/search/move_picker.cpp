@@ -11,15 +11,6 @@ namespace {
 
 Move side_color_bits(const Board& board) { return board.side_to_move() ? kColorBits1 : kColorBits2; }
 
-// A move's score in the high half and the complement of its place in the list in the low half:
-// the largest key belongs to the first of the highest scores.
-constexpr std::int64_t kPlaceBits = 0xffffffff;
-std::int64_t pick_key(std::int32_t score, std::int64_t place) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(score)) << 32) |
-         (kPlaceBits - place);
-}
-std::int64_t place_of(std::int64_t key) { return kPlaceBits - (key & kPlaceBits); }
-
 }  // namespace
 
 // A move from the table, a killer or a counter may come from another position: it is used only
@@ -61,7 +52,6 @@ void MovePicker::begin_list(ScoredMove* end) {
   const std::int16_t* f2 = (ss_ - 2)->followup;
   const std::int16_t* f4 = (ss_ - 4)->followup;
   const std::int16_t* f6 = (ss_ - 6)->followup;
-  std::int64_t best_key = INT64_MIN;
   for (ScoredMove* item = list_; item != end_; ++item) {
     const std::uint32_t i = history_index(item->move);
     std::int32_t score = histories_.move_history[i] + board_.position_value(move_square(item->move));
@@ -70,25 +60,22 @@ void MovePicker::begin_list(ScoredMove* end) {
     if (f4) score += f4[i];
     if (f6) score += f6[i] / 2;
     item->score = score;
-    best_key = std::max(best_key, pick_key(score, item - list_));
   }
-  // Most nodes that get this far cut off on the first move: its scan comes free with the scores.
-  first_pick_ = end_ != list_ ? list_ + place_of(best_key) : nullptr;
 }
 
-// The first of the highest-scored moves left. The scan is a plain maximum over pick keys, without
-// a branch per move: whether a move beats the best so far is close to a coin toss and
-// mispredicted often.
+// The first of the highest-scored moves left. Score and place are folded into one key (score
+// high, the complement of the index low), so the scan is a plain maximum without a branch per
+// move: whether a move beats the best so far is close to a coin toss and mispredicted often.
 Move MovePicker::select_best() {
   while (cur_ != end_) {
-    ScoredMove* best = first_pick_;
-    first_pick_ = nullptr;
-    if (best == nullptr) {
-      const std::int64_t count = end_ - cur_;
-      std::int64_t best_key = INT64_MIN;
-      for (std::int64_t i = 0; i < count; ++i) best_key = std::max(best_key, pick_key(cur_[i].score, i));
-      best = cur_ + place_of(best_key);
+    const std::int64_t count = end_ - cur_;
+    std::int64_t best_key = INT64_MIN;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t key = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(cur_[i].score)) << 32) |
+                               (std::int64_t{0xffffffff} - i);
+      best_key = std::max(best_key, key);
     }
+    ScoredMove* best = cur_ + (std::int64_t{0xffffffff} - (best_key & 0xffffffff));
     const Move m = best->move;
     *best = *cur_;
     ++cur_;

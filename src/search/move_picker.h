@@ -61,7 +61,6 @@ class MovePicker {
   Stage stage_ = EXHAUSTED;
   ScoredMove* cur_ = nullptr;
   ScoredMove* end_ = nullptr;
-  ScoredMove* first_pick_ = nullptr;  // the list's best, found while scoring; null once taken
   std::uint32_t tried_squares_[kMaxBoardSize] = {};
   ScoredMove list_[kListCapacity];
 };
