@@ -125,24 +125,17 @@ void Board::configure_geometry() {
 
 std::uint16_t Board::compute_class_word(Point p) const {
   const PatternEntry* e = &entries_[p * kDirectionCount];
-  const CompactClassTable& t = compact_class_table;
-  const int c1 = t.class_at(e[0].code1 | e[1].code1 << 4 | e[2].code1 << 8 | e[3].code1 << 12);
-  const int c2 = t.class_at(e[0].code2 | e[1].code2 << 4 | e[2].code2 << 8 | e[3].code2 << 12);
+  const int c1 = class_of(e[0].code1, e[1].code1, e[2].code1, e[3].code1);
+  const int c2 = class_of(e[0].code2, e[1].code2, e[2].code2, e[3].code2);
   return static_cast<std::uint16_t>(c1 | c2 << 8);
 }
 
-// Most stones change one colour's class of a square and leave the other's: each colour's pair
-// of counter updates is skipped on its own, so no counter is decremented and incremented again.
 void Board::count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const {
-  const std::uint16_t changed = old_word ^ new_word;
-  if (changed & 0xff) {
-    --st.class_count1[old_word & 0xff];
-    ++st.class_count1[new_word & 0xff];
-  }
-  if (changed >> 8) {
-    --st.class_count2[old_word >> 8];
-    ++st.class_count2[new_word >> 8];
-  }
+  if (old_word == new_word) return;
+  --st.class_count1[old_word & 0xff];
+  ++st.class_count1[new_word & 0xff];
+  --st.class_count2[old_word >> 8];
+  ++st.class_count2[new_word >> 8];
 }
 
 void Board::recompute_classes() {

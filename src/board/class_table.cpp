@@ -1,47 +1,14 @@
 #include "board/class_table.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "board/pattern_table.h"
 
 namespace korvel {
 
 std::uint8_t class_table[kClassTableSize];
-CompactClassTable compact_class_table;
 
 namespace {
 
 constexpr int kCodeCount = 14;  // pattern codes 0..13; 14 and 15 keep class 0
-
-// Two pairs of codes are of one kind when the full table gives the same class for each of them
-// with every other pair. The class is symmetric in its four codes, so which half of the index a
-// pair stands in does not matter.
-bool same_pair_kind(int pair, int other) {
-  for (int rest = 0; rest < 256; ++rest)
-    if (class_table[pair | rest << 8] != class_table[other | rest << 8]) return false;
-  return true;
-}
-
-void build_compact_class_table() {
-  CompactClassTable& t = compact_class_table;
-  int representative[kMaxCodePairKinds] = {};
-  t.kind_count = 0;
-  for (int pair = 0; pair < 256; ++pair) {
-    int kind = 0;
-    while (kind < t.kind_count && !same_pair_kind(pair, representative[kind])) ++kind;
-    if (kind == t.kind_count) {
-      // Only a change to the class rules can get here: kMaxCodePairKinds must then grow.
-      if (t.kind_count == kMaxCodePairKinds) std::abort();
-      representative[t.kind_count++] = pair;
-    }
-    t.pair_kind[pair] = static_cast<std::uint8_t>(kind);
-  }
-  std::memset(t.classes, 0, sizeof t.classes);
-  for (int a = 0; a < t.kind_count; ++a)
-    for (int b = 0; b < t.kind_count; ++b)
-      t.classes[a * kMaxCodePairKinds + b] = class_table[representative[a] | representative[b] << 8];
-}
 
 }  // namespace
 
@@ -79,7 +46,6 @@ void build_class_table() {
     const bool valid = c0 < kCodeCount && c1 < kCodeCount && c2 < kCodeCount && c3 < kCodeCount;
     class_table[index] = static_cast<std::uint8_t>(valid ? classify_codes(c0, c1, c2, c3) : CLASS_NONE);
   }
-  build_compact_class_table();
 }
 
 }  // namespace korvel

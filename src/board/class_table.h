@@ -25,25 +25,7 @@ inline constexpr int kThreatClassCount = 11;
 inline constexpr int kClassTableSize = 1 << 16;
 extern std::uint8_t class_table[kClassTableSize];
 
-// The same classes in two small steps, for the board's hot path: the full table fills 64 KiB,
-// twice the first-level data cache, and one make looks up a dozen squares. The class depends on
-// the two pairs of codes (directions 0-1 and 2-3) only through which pair kind each is, and there
-// are few kinds, so a pair's kind (256 bytes) and a kinds-by-kinds table (a few KiB) stay in the
-// first-level cache. Built from the full table, entry for entry.
-inline constexpr int kMaxCodePairKinds = 64;
-struct CompactClassTable {
-  std::uint8_t pair_kind[256];  // two codes (first + 16 second) -> their kind
-  int kind_count;
-  std::uint8_t classes[kMaxCodePairKinds * kMaxCodePairKinds];
-
-  // index as for class_table: code(dir 0) + 16 code(dir 1) + 256 code(dir 2) + 4096 code(dir 3).
-  int class_at(std::uint32_t index) const {
-    return classes[pair_kind[index & 0xff] * kMaxCodePairKinds + pair_kind[index >> 8 & 0xff]];
-  }
-};
-extern CompactClassTable compact_class_table;
-
-// Fills the threat-class tables; must run before any Board is created.
+// Fills the threat-class table; must run before any Board is created.
 void build_class_table();
 
 inline int class_of(int code0, int code1, int code2, int code3) {

@@ -55,12 +55,5 @@ TEST(ClassTable, SymmetricInItsFourIndices) {
         }
 }
 
-TEST(ClassTable, CompactFormGivesEveryClassOfTheFullTable) {
-  const CompactClassTable& t = compact_class_table;
-  EXPECT_LE(t.kind_count, kMaxCodePairKinds);
-  for (std::uint32_t index = 0; index < kClassTableSize; ++index)
-    ASSERT_EQ(t.class_at(index), class_table[index]) << std::hex << index;
-}
-
 }  // namespace
 }  // namespace korvel
