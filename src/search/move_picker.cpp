@@ -11,6 +11,15 @@ namespace {
 
 Move side_color_bits(const Board& board) { return board.side_to_move() ? kColorBits1 : kColorBits2; }
 
+// A move's score in the high half and the complement of its place in the list in the low half:
+// the largest key belongs to the first of the highest scores.
+constexpr std::int64_t kPlaceBits = 0xffffffff;
+std::int64_t pick_key(std::int32_t score, std::int64_t place) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(score)) << 32) |
+         (kPlaceBits - place);
+}
+std::int64_t place_of(std::int64_t key) { return kPlaceBits - (key & kPlaceBits); }
+
 }  // namespace
 
 // A move from the table, a killer or a counter may come from another position: it is used only
@@ -63,19 +72,15 @@ void MovePicker::begin_list(ScoredMove* end) {
   }
 }
 
-// The first of the highest-scored moves left. Score and place are folded into one key (score
-// high, the complement of the index low), so the scan is a plain maximum without a branch per
-// move: whether a move beats the best so far is close to a coin toss and mispredicted often.
+// The first of the highest-scored moves left. The scan is a plain maximum over pick keys, without
+// a branch per move: whether a move beats the best so far is close to a coin toss and
+// mispredicted often.
 Move MovePicker::select_best() {
   while (cur_ != end_) {
     const std::int64_t count = end_ - cur_;
     std::int64_t best_key = INT64_MIN;
-    for (std::int64_t i = 0; i < count; ++i) {
-      const std::int64_t key = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(cur_[i].score)) << 32) |
-                               (std::int64_t{0xffffffff} - i);
-      best_key = std::max(best_key, key);
-    }
-    ScoredMove* best = cur_ + (std::int64_t{0xffffffff} - (best_key & 0xffffffff));
+    for (std::int64_t i = 0; i < count; ++i) best_key = std::max(best_key, pick_key(cur_[i].score, i));
+    ScoredMove* best = cur_ + place_of(best_key);
     const Move m = best->move;
     *best = *cur_;
     ++cur_;
