@@ -75,7 +75,10 @@ void Thread::search() {
       }
       std::stable_sort(root_moves.begin(), root_moves.begin() + static_cast<std::ptrdiff_t>(pv_index) + 1);
     }
-    if (!pool.stop) completed_depth = depth;
+    if (!pool.stop) {
+      completed_depth = depth;
+      if (!main) publish_result();
+    }
     if (main) main->iteration_done(best, depth, window.alpha, window.beta);
   }
   if (!main) publish_nodes();  // the exact count, for the report after the search

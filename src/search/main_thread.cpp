@@ -1,4 +1,5 @@
 // The main search thread: the clock, pondering, and the answer to the manager.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -149,6 +150,11 @@ void MainThread::search() {
     ~JoinHelpers() { pool.wait_for_helpers(); }
   } join_helpers{pool};
 
+  // The database keeps this thread's own results: its root moves go back after the answer.
+  std::vector<RootMove> own_moves;
+  answer_depth_ = root_depth;
+  if (searched) adopt_helper_result(own_moves);
+
   previous_score = root_moves[0].score;
   const Move m = root_moves[0].pv[0];
   if (board->on_board(move_square(m))) board->best_move = m;
@@ -163,6 +169,7 @@ void MainThread::search() {
   } else {
     answer_move(searched);
   }
+  if (!own_moves.empty()) root_moves = std::move(own_moves);
   // Only a search that completed an iteration has results worth keeping: the scores of a search
   // stopped during its first iteration (YXSTOP, END, a ponder miss) are partial or missing.
   if (Database* database = listener->database_in_use(); database != nullptr && searched && completed_depth > 0) {
@@ -172,8 +179,38 @@ void MainThread::search() {
   }
 }
 
+bool MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
+  // Several variations are each searched to their own depth: they keep the main thread's result.
+  const ThreadPool& pool = thread_pool();
+  if (pool.size < 2 || pool.multi_pv != 1) return false;
+  std::vector<IterationResult> results = pool.published_results();
+  // A helper that went on past a depth limit does not answer with the deeper result.
+  const int depth_limit = pool.limits.max_depth;
+  for (IterationResult& r : results)
+    if (depth_limit != 0 && r.depth > depth_limit) r.pv_length = 0;
+  const std::size_t chosen = pick_answering_result(results);
+  if (chosen == 0) return false;
+  const IterationResult& helper = results[chosen];
+  const auto it = std::find_if(root_moves.begin(), root_moves.end(),
+                               [&](const RootMove& rm) { return rm.pv[0] == helper.pv[0]; });
+  if (it == root_moves.end()) return false;
+  if (Logger::level() == Logger::TRACE) {
+    // How often and by how much helpers answer, for tuning the parallel search.
+    const std::string line = "HELPER " + std::to_string(chosen) + " depth " + std::to_string(helper.depth) + " score " +
+                             std::to_string(helper.score) + " own depth " + std::to_string(results[0].depth) +
+                             " score " + std::to_string(results[0].score) + "\n";
+    platform::write_stderr(line.data(), line.size());
+  }
+  own_moves = root_moves;
+  std::rotate(root_moves.begin(), it, it + 1);
+  root_moves[0].score = helper.score;
+  root_moves[0].pv.assign(helper.pv, helper.pv + helper.pv_length);
+  answer_depth_ = helper.depth;
+  return true;
+}
+
 void MainThread::answer_move(bool searched) {
-  send_report(root_depth, -VALUE_INFINITE, VALUE_INFINITE);
+  send_report(answer_depth_, -VALUE_INFINITE, VALUE_INFINITE);
   const Move m = board->best_move;
   const int y = point_y(move_square(m)), x = point_x(move_square(m));
   // Only a full board leaves no move to answer with: the answer then names square 0 and no stone

@@ -88,6 +88,35 @@ void Thread::publish_nodes() { published_nodes.store(board->nodes(), std::memory
 
 std::uint64_t Thread::visible_nodes() const { return published_nodes.load(std::memory_order_relaxed); }
 
+void Thread::publish_result() {
+  const RootMove& best = root_moves[0];
+  std::lock_guard lock(result_mutex_);
+  result_.depth = completed_depth;
+  result_.score = best.score;
+  result_.pv_length = static_cast<int>(std::min<std::size_t>(best.pv.size(), kMaxPvLength));
+  std::copy_n(best.pv.begin(), result_.pv_length, result_.pv);
+}
+
+void Thread::clear_result() {
+  std::lock_guard lock(result_mutex_);
+  result_.depth = 0;
+  result_.pv_length = 0;
+}
+
+IterationResult Thread::published_result() const {
+  std::lock_guard lock(result_mutex_);
+  return result_;
+}
+
+std::size_t pick_answering_result(const std::vector<IterationResult>& results) {
+  std::size_t chosen = 0;
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    const IterationResult& r = results[i];
+    if (r.pv_length > 0 && r.depth > results[chosen].depth && r.score > results[chosen].score) chosen = i;
+  }
+  return chosen;
+}
+
 bool helper_skips_depth(std::size_t index, int depth) {
   constexpr std::size_t kPatternLength = 20;
   int position = static_cast<int>((index - 1) % kPatternLength);
@@ -143,6 +172,16 @@ std::uint64_t ThreadPool::published_total() const {
   return nodes;
 }
 
+std::vector<IterationResult> ThreadPool::published_results() const {
+  std::vector<IterationResult> results;
+  results.reserve(threads_.size());
+  IterationResult& own = results.emplace_back();
+  own.depth = main()->completed_depth;
+  own.score = main()->root_moves.empty() ? RootMove::kNoScore : main()->root_moves[0].score;
+  for (std::size_t i = 1; i < threads_.size(); ++i) results.push_back(threads_[i]->published_result());
+  return results;
+}
+
 void ThreadPool::start_helpers() {
   for (std::size_t i = 1; i < threads_.size(); ++i) threads_[i]->wake();
 }
@@ -172,6 +211,7 @@ void ThreadPool::begin_search(const Board& root, const SearchLimits& search_limi
     thread->sel_depth = 0;
     thread->root_depth = 0;
     thread->completed_depth = 0;
+    thread->clear_result();
     thread->publish_countdown = kNodePublishInterval;
     thread->published_nodes.store(0, std::memory_order_relaxed);
     thread->root_moves = moves;

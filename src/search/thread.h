@@ -31,6 +31,21 @@ inline constexpr std::int32_t kClockCheckInterval = 1024;
 // Evaluation bias of a search thread before the aspiration windows set their own.
 inline constexpr std::int32_t kEvalOffsetBase = 42;
 
+// A search thread's last completed iteration as another thread may read it: its best move's
+// score and principal variation. Depth 0 means none yet in this search.
+struct IterationResult {
+  int depth = 0;
+  Value score = 0;
+  int pv_length = 0;
+  Move pv[kMaxPvLength] = {};
+};
+
+// Which of the threads' results the answer takes (index into `results`, the main thread's first).
+// A helper's replaces the one chosen so far only when it comes from a deeper completed iteration
+// and scores higher: a helper that has worked ahead of the main thread then answers with what it
+// found, and nothing less sure than the main thread's own result ever wins.
+std::size_t pick_answering_result(const std::vector<IterationResult>& results);
+
 // One search thread: its board copy, root moves, statistics and search stack. It sleeps in its
 // idle loop until woken for a search.
 class Thread {
@@ -58,6 +73,10 @@ class Thread {
   std::uint64_t visible_nodes() const;
   // Makes the current node count visible to the other threads.
   void publish_nodes();
+  // Makes the iteration just completed (root move 0) visible to the main thread; forgets it.
+  void publish_result();
+  void clear_result();
+  IterationResult published_result() const;
 
   std::size_t idx;
   std::size_t pv_index = 0;
@@ -84,6 +103,9 @@ class Thread {
  private:
   std::mutex mutex_;
   std::condition_variable condition_;
+  // Written once per completed iteration and read once per answer: a lock costs nothing here.
+  mutable std::mutex result_mutex_;
+  IterationResult result_;
   bool exit_ = false;
   bool searching_ = true;
   std::unique_ptr<platform::NativeThread> native_;  // started last, joined first
@@ -128,6 +150,9 @@ class MainThread final : public Thread {
   bool time_managed() const;
   void send_report(int depth, Value alpha, Value beta);
   void answer_move(bool searched);
+  // With helpers: answers with a helper's result when pick_answering_result prefers it, keeping
+  // a copy of this thread's root moves in `own_moves`. True when it did.
+  bool adopt_helper_result(std::vector<RootMove>& own_moves);
   // With the TRACE log level: one line on standard error with the answer's timing.
   void trace_answer_timing() const;
   // After an answer to a search with a clock: how late the load made it.
@@ -136,6 +161,7 @@ class MainThread final : public Thread {
   std::int64_t woke_ms_ = 0;     // when the search thread began this search
   std::int64_t stopped_ms_ = 0;  // when it stopped searching
   bool began_pondering_ = false;
+  int answer_depth_ = 0;  // the depth the answer's report gives
 };
 
 // How often a helper publishes its node count, in nodes: the node limit may be overrun by about
@@ -171,6 +197,9 @@ class ThreadPool {
   std::uint64_t total_nodes() const;
   // What every thread last published: what a helper may read during a search.
   std::uint64_t published_total() const;
+  // What the threads last published, the main thread's own first (depth and score of its root
+  // move 0, no variation: the main thread's result is its own root moves).
+  std::vector<IterationResult> published_results() const;
   // Wakes the helpers for the search the main thread has begun, and after a stop waits until
   // they are idle again. Only the main thread calls them.
   void start_helpers();

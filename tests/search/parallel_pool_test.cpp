@@ -45,5 +45,35 @@ TEST(ParallelPool, NodesAreSummedOverThreadsAndBoardSizesFollowTheRoot) {
   }
 }
 
+IterationResult result(int depth, Value score, Move first_move = move_of(make_point(7, 7), kColor1)) {
+  IterationResult r;
+  r.depth = depth;
+  r.score = score;
+  r.pv[0] = first_move;
+  r.pv_length = 1;
+  return r;
+}
+
+TEST(ParallelPool, AHelperAnswersOnlyWhenDeeperAndBetter) {
+  const IterationResult none;  // a helper that completed no iteration yet
+  struct Case {
+    const char* what;
+    std::vector<IterationResult> results;  // the main thread's first
+    std::size_t chosen;
+  };
+  const Case cases[] = {
+      {"main thread alone", {result(12, 50)}, 0},
+      {"deeper and better", {result(12, 50), result(13, 60)}, 1},
+      {"deeper but worse", {result(12, 50), result(14, 40)}, 0},
+      {"better but not deeper", {result(12, 50), result(12, 90)}, 0},
+      {"equal", {result(12, 50), result(12, 50)}, 0},
+      {"helper without a result", {result(0, RootMove::kNoScore), none}, 0},
+      {"main stopped in its first iteration", {result(0, RootMove::kNoScore), result(2, -10)}, 1},
+      {"each must beat the one chosen so far", {result(10, 0), result(12, 30), result(11, 80), result(13, 40)}, 3},
+      {"a later helper deeper only than the main", {result(10, 0), result(14, 30), result(12, 80)}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pick_answering_result(c.results), c.chosen) << c.what;
+}
+
 }  // namespace
 }  // namespace korvel
