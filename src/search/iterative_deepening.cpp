@@ -77,7 +77,8 @@ void Thread::search() {
     }
     if (!pool.stop) {
       completed_depth = depth;
-      if (!main) publish_result();
+      // Past a depth limit a helper only fills the table: the answer keeps to the limit.
+      if (!main && (pool.limits.max_depth == 0 || depth <= pool.limits.max_depth)) publish_result();
     }
     if (main) main->iteration_done(best, depth, window.alpha, window.beta);
   }

@@ -152,8 +152,7 @@ void MainThread::search() {
 
   // The database keeps this thread's own results: its root moves go back after the answer.
   std::vector<RootMove> own_moves;
-  answer_depth_ = root_depth;
-  if (searched) adopt_helper_result(own_moves);
+  const int helper_depth = searched ? adopt_helper_result(own_moves) : 0;
 
   previous_score = root_moves[0].score;
   const Move m = root_moves[0].pv[0];
@@ -167,7 +166,7 @@ void MainThread::search() {
     listener->end_pondering();
     listener->end_searching();
   } else {
-    answer_move(searched);
+    answer_move(searched, helper_depth != 0 ? helper_depth : root_depth);
   }
   if (!own_moves.empty()) root_moves = std::move(own_moves);
   // Only a search that completed an iteration has results worth keeping: the scores of a search
@@ -179,21 +178,17 @@ void MainThread::search() {
   }
 }
 
-bool MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
+int MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
   // Several variations are each searched to their own depth: they keep the main thread's result.
   const ThreadPool& pool = thread_pool();
-  if (pool.size < 2 || pool.multi_pv != 1) return false;
-  std::vector<IterationResult> results = pool.published_results();
-  // A helper that went on past a depth limit does not answer with the deeper result.
-  const int depth_limit = pool.limits.max_depth;
-  for (IterationResult& r : results)
-    if (depth_limit != 0 && r.depth > depth_limit) r.pv_length = 0;
+  if (pool.size < 2 || pool.multi_pv != 1) return 0;
+  const std::vector<IterationResult> results = pool.published_results();
   const std::size_t chosen = pick_answering_result(results);
-  if (chosen == 0) return false;
+  if (chosen == 0) return 0;
   const IterationResult& helper = results[chosen];
   const auto it = std::find_if(root_moves.begin(), root_moves.end(),
                                [&](const RootMove& rm) { return rm.pv[0] == helper.pv[0]; });
-  if (it == root_moves.end()) return false;
+  if (it == root_moves.end()) return 0;
   if (Logger::level() == Logger::TRACE) {
     // How often and by how much helpers answer, for tuning the parallel search.
     const std::string line = "HELPER " + std::to_string(chosen) + " depth " + std::to_string(helper.depth) + " score " +
@@ -205,12 +200,11 @@ bool MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
   std::rotate(root_moves.begin(), it, it + 1);
   root_moves[0].score = helper.score;
   root_moves[0].pv.assign(helper.pv, helper.pv + helper.pv_length);
-  answer_depth_ = helper.depth;
-  return true;
+  return helper.depth;
 }
 
-void MainThread::answer_move(bool searched) {
-  send_report(answer_depth_, -VALUE_INFINITE, VALUE_INFINITE);
+void MainThread::answer_move(bool searched, int depth) {
+  send_report(depth, -VALUE_INFINITE, VALUE_INFINITE);
   const Move m = board->best_move;
   const int y = point_y(move_square(m)), x = point_x(move_square(m));
   // Only a full board leaves no move to answer with: the answer then names square 0 and no stone

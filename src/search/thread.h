@@ -149,10 +149,12 @@ class MainThread final : public Thread {
  private:
   bool time_managed() const;
   void send_report(int depth, Value alpha, Value beta);
-  void answer_move(bool searched);
-  // With helpers: answers with a helper's result when pick_answering_result prefers it, keeping
-  // a copy of this thread's root moves in `own_moves`. True when it did.
-  bool adopt_helper_result(std::vector<RootMove>& own_moves);
+  // Reports the result at `depth` and answers with root move 0.
+  void answer_move(bool searched, int depth);
+  // With helpers: puts a helper's result in root move 0 when pick_answering_result prefers it,
+  // keeping a copy of this thread's root moves in `own_moves`. The helper's completed depth when
+  // it did, else 0.
+  int adopt_helper_result(std::vector<RootMove>& own_moves);
   // With the TRACE log level: one line on standard error with the answer's timing.
   void trace_answer_timing() const;
   // After an answer to a search with a clock: how late the load made it.
@@ -161,7 +163,6 @@ class MainThread final : public Thread {
   std::int64_t woke_ms_ = 0;     // when the search thread began this search
   std::int64_t stopped_ms_ = 0;  // when it stopped searching
   bool began_pondering_ = false;
-  int answer_depth_ = 0;  // the depth the answer's report gives
 };
 
 // How often a helper publishes its node count, in nodes: the node limit may be overrun by about
