@@ -308,6 +308,7 @@ class EntrantConfig:
     args: list
     info: list  # extra "KEY VALUE" settings sent as INFO lines after the standard ones
     send_time_left: bool = True  # INFO time_left before every move
+    timeout_turn: int = None  # this engine's time per move; None: the match's
 
 
 def resolve_executable(command):
@@ -489,6 +490,10 @@ class MatchConfig:
     start_timeout: int = DEFAULT_START_TIMEOUT_MS
     workdir: str = None
 
+    def turn_ms(self, entrant):
+        """The time per move of one engine: its own (time odds) or the match's."""
+        return self.timeout_turn if entrant.timeout_turn is None else entrant.timeout_turn
+
     @property
     def grace_ms(self):
         """Time allowed past a move's limit before the answer counts as a time forfeit."""
@@ -663,7 +668,7 @@ class Game:
 
     def info_lines(self, side):
         config = self.config
-        lines = ["INFO rule 0", f"INFO timeout_turn {config.timeout_turn}",
+        lines = ["INFO rule 0", f"INFO timeout_turn {config.turn_ms(self.entrants[side])}",
                  f"INFO timeout_match {config.timeout_match}", f"INFO max_memory {config.max_memory}"]
         return lines + [f"INFO {setting}" for setting in self.entrants[side].info]
 
@@ -693,7 +698,8 @@ class Game:
         if engine.entrant.send_time_left and not engine.send(f"INFO time_left {sent_left}"):
             return Answer(CRASH, detail=engine.exit_reason())
         # The move's limit is the turn time or what is left of the match clock, whichever is less.
-        limit_ms = self.config.timeout_turn if left is None else min(self.config.timeout_turn, left)
+        turn_ms = self.config.turn_ms(engine.entrant)
+        limit_ms = turn_ms if left is None else min(turn_ms, left)
         command = self.move_command(side)
         start = time.monotonic()
         if not engine.send(command):
@@ -832,13 +838,13 @@ def summarize(records, entrants, config):
         lefts = engine_totals.time_left_ms
         summary["engines"][entrant.label] = {
             "name": entrant.name, "command": [entrant.path, *entrant.args], "info": entrant.info,
-            "time_left_sent": entrant.send_time_left,
+            "time_left_sent": entrant.send_time_left, "timeout_turn_ms": config.turn_ms(entrant),
             "wins": engine_totals.wins, "draws": engine_totals.draws,
             "losses": engine_totals.losses, "answers": engine_totals.answers,
             "mean_answer_ms": engine_totals.total_ms / engine_totals.answers
             if engine_totals.answers else None,
             "slowest_answer_ms": engine_totals.slowest_ms if engine_totals.answers else None,
-            "worst_turn_margin_ms": config.timeout_turn - engine_totals.slowest_ms
+            "worst_turn_margin_ms": config.turn_ms(entrant) - engine_totals.slowest_ms
             if engine_totals.answers else None,
             "worst_limit_margin_ms": engine_totals.worst_limit_margin_ms,
             "late_answers": engine_totals.late_answers,
@@ -991,6 +997,9 @@ def build_parser():
                             "sent after the standard ones (repeatable), e.g. 'max_depth 2'")
         parser.add_argument(f"--engine{number}-name", metavar="NAME",
                             help=f"display name of engine {number} (default: file name)")
+        parser.add_argument(f"--engine{number}-timeout-turn", type=non_negative, metavar="MS",
+                            help=f"time per move of engine {number} alone, for a match at time "
+                            "odds (default: --timeout-turn)")
         parser.add_argument(f"--engine{number}-no-time-left", action="store_true",
                             help=f"never send INFO time_left to engine {number} (engines that "
                             "obey INFO max_depth only without a time_left, such as Korvel, need "
@@ -1021,7 +1030,8 @@ def entrant_config(args, number):
     path = resolve_executable(command)
     name = getattr(args, f"engine{number}_name") or os.path.basename(path)
     return EntrantConfig(f"engine{number}", name, path, words, info,
-                      not getattr(args, f"engine{number}_no_time_left"))
+                      not getattr(args, f"engine{number}_no_time_left"),
+                      getattr(args, f"engine{number}_timeout_turn"))
 
 
 def interrupt(signum, frame):
@@ -1030,6 +1040,7 @@ def interrupt(signum, frame):
 
 def header_line(entrants, config, games):
     engines = ", ".join(f"{entrant.label} = {entrant.name} ({shlex.join([entrant.path, *entrant.args])})"
+                        + ("" if entrant.timeout_turn is None else f" turn {entrant.timeout_turn} ms")
                         for entrant in entrants)
     clock = f"match {config.timeout_match} ms" if config.timeout_match else "no match clock"
     grace = "strict" if config.strict else f"tolerance {config.tolerance} ms"

@@ -25,11 +25,12 @@ def fake(label, words, info=()):
     return match.EntrantConfig(label, label, sys.executable, [FAKE_ENGINE, *words.split()], list(info))
 
 
-def play(engine1_words, engine2_words, opening=(), info2=(), time_left2=True, **settings):
+def play(engine1_words, engine2_words, opening=(), info2=(), time_left2=True, turn2=None, **settings):
     """One game, engine1 black; returns its record."""
     config = match.MatchConfig(**settings)
     entrants = [fake("engine1", engine1_words), fake("engine2", engine2_words, info2)]
     entrants[1].send_time_left = time_left2
+    entrants[1].timeout_turn = turn2
     return match.Game(config, 1, 0, list(opening), entrants, match.Transcript(None)).play()
 
 
@@ -273,6 +274,14 @@ class GameTest(TemporaryFiles):
         late = "delay_ms=3000 until_stop=1 delay_moves=1"
         record = play("", late, timeout_turn=500, tolerance=10000, strict=True)
         self.assertEqual((record.winner, record.forfeits), ("engine1", {"engine2": match.TIME}))
+
+    def test_time_odds_give_one_engine_its_own_turn_time(self):
+        slow = "delay_ms=600 delay_moves=1"
+        record = play(f"{slow} record={self.path('black')}", f"{slow} record={self.path('white')}",
+                      turn2=300, timeout_turn=5000, strict=True)
+        self.assertEqual((record.winner, record.forfeits), ("engine1", {"engine2": match.TIME}))
+        self.assertIn("INFO timeout_turn 5000", self.recorded("black"))
+        self.assertIn("INFO timeout_turn 300", self.recorded("white"))
 
     def test_match_clock_counts_down_and_runs_out(self):
         slow = f"delay_ms=300 record={self.path('white')}"
