@@ -55,6 +55,7 @@ MAX_COORDINATE_DIGITS = 9
 IGNORED_WORDS = ("MESSAGE", "DEBUG", "ERROR", "UNKNOWN")
 ANSWER_PATTERN = re.compile(r"(-?)(\d+),(-?)(\d+)")
 Z_95 = 1.959963984540054
+PAIR_SCORES = (0.0, 0.25, 0.5, 0.75, 1.0)  # a pair's mean score: 0, 0.5, 1, 1.5 or 2 points of 2
 ELO_SCALE = 400.0
 
 # Forfeit causes, as counted in the summary.
@@ -229,16 +230,42 @@ def elo_estimate(wins, draws, losses):
     games = wins + draws + losses
     if games == 0:
         return None
-    score = (wins + 0.5 * draws) / games
-    variance = (wins * (1.0 - score) ** 2 + draws * (0.5 - score) ** 2 + losses * score**2) / games
-    margin = Z_95 * math.sqrt(variance / games)
+    return elo_interval([1.0] * wins + [0.5] * draws + [0.0] * losses)
+
+
+def elo_interval(scores):
+    """(elo, low, high) from independent samples of a score between 0 and 1 (see elo_estimate)."""
+    samples = len(scores)
+    score = sum(scores) / samples
+    variance = sum((value - score) ** 2 for value in scores) / samples
+    margin = Z_95 * math.sqrt(variance / samples)
     low, high = score - margin, score + margin
-    wilson_edge = Z_95 * Z_95 / (games + Z_95 * Z_95)
+    wilson_edge = Z_95 * Z_95 / (samples + Z_95 * Z_95)
     if score >= 1.0:
         low = 1.0 - wilson_edge
     elif score <= 0.0:
         high = wilson_edge
     return elo_from_score(score), elo_from_score(low), elo_from_score(high)
+
+
+def pair_scores(records, label):
+    """Engine `label`'s mean score over each pair of games on one opening with colours swapped.
+
+    The two games of a pair are not independent: when an opening decides the game for one colour,
+    each engine wins once whatever their strength. The pairs are, so an interval over pairs is
+    honest where the per-game one is not, and narrower when many pairs split. Pairs with a void
+    game, and a last game without its partner, are left out.
+    """
+    by_number = {record.number: record for record in records}
+    scores = []
+    for first in records:
+        second = by_number.get(first.number + 1)
+        if first.number % 2 == 0 or second is None or second.opening != first.opening \
+                or first.void or second.void:
+            continue
+        scores.append(sum(1.0 if game.winner == label else 0.5 if game.winner is None else 0.0
+                          for game in (first, second)) / 2)
+    return scores
 
 
 def elo_text(value):
@@ -833,6 +860,10 @@ def summarize(records, entrants, config):
     if estimate is not None:
         summary["score"] = (first.wins + 0.5 * first.draws) / counted
         summary["elo"], summary["elo_low"], summary["elo_high"] = estimate
+    pairs = pair_scores(records, entrants[0].label)
+    if pairs:
+        summary["pairs"] = [pairs.count(value) for value in PAIR_SCORES]
+        summary["pair_elo"], summary["pair_elo_low"], summary["pair_elo_high"] = elo_interval(pairs)
     for entrant in entrants:
         engine_totals = totals[entrant.label]
         lefts = engine_totals.time_left_ms
@@ -869,6 +900,12 @@ def summary_text(summary, entrants):
         lines.append(f"  score {100.0 * summary['score']:.1f}%, Elo difference (engine1 - engine2) "
                      f"{elo_text(summary['elo'])}, 95% interval [{elo_text(summary['elo_low'])}, "
                      f"{elo_text(summary['elo_high'])}]")
+    if "pairs" in summary:
+        counts = " ".join(str(count) for count in summary["pairs"])
+        lines.append(f"  {sum(summary['pairs'])} colour-swapped pairs, engine1 scoring 0 / 0.5 / 1 / "
+                     f"1.5 / 2 in {counts}; Elo from the pairs {elo_text(summary['pair_elo'])}, "
+                     f"95% interval [{elo_text(summary['pair_elo_low'])}, "
+                     f"{elo_text(summary['pair_elo_high'])}]")
     rows = [
         ("answers", lambda e: str(e["answers"])),
         ("mean answer ms", lambda e: ms(e["mean_answer_ms"])),

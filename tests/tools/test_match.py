@@ -116,6 +116,27 @@ class AnswerParsingTest(unittest.TestCase):
 
 
 class EloTest(unittest.TestCase):
+    def test_pairs_of_games_on_one_opening_are_the_samples(self):
+        def game(number, opening, winner, void=False):
+            return match.GameRecord(number, opening, "engine1", "engine2", winner=winner, void=void)
+
+        records = [game(1, 0, "engine1"), game(2, 0, "engine1"),  # both won: 1
+                   game(3, 1, "engine1"), game(4, 1, "engine2"),  # split by colour: 0.5
+                   game(5, 2, None), game(6, 2, "engine1"),  # a draw and a win: 0.75
+                   game(7, 3, "engine2"), game(8, 3, None, void=True),  # a void game voids its pair
+                   game(9, 4, "engine2")]  # no partner
+        self.assertEqual(match.pair_scores(records, "engine1"), [1.0, 0.5, 0.75])
+        self.assertEqual(match.pair_scores(records, "engine2"), [0.0, 0.5, 0.25])
+        # Hand-computed: mean 0.75, standard error sqrt((2 * 0.25^2 / 3) / 3).
+        for value, wanted in zip(match.elo_interval([1.0, 0.5, 0.75]), (190.8, 13.2, 685.0)):
+            self.assertAlmostEqual(value, wanted, delta=0.1)
+        summary = match.summarize(records, [fake("engine1", ""), fake("engine2", "")], match.MatchConfig())
+        self.assertEqual(summary["pairs"], [0, 0, 1, 1, 1])
+        self.assertAlmostEqual(summary["pair_elo_high"], 685.0, delta=0.1)
+        self.assertIn("3 colour-swapped pairs, engine1 scoring 0 / 0.5 / 1 / 1.5 / 2 in 0 0 1 1 1; "
+                      "Elo from the pairs +190.8, 95% interval [+13.2, +685.0]",
+                      match.summary_text(summary, [fake("engine1", ""), fake("engine2", "")]))
+
     def test_estimates(self):
         inf = math.inf
         # (wins, draws, losses) -> (elo, low, high), hand-computed
