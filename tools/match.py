@@ -902,8 +902,9 @@ def summary_text(summary, entrants):
                      f"{elo_text(summary['elo_high'])}]")
     if "pairs" in summary:
         counts = " ".join(str(count) for count in summary["pairs"])
-        lines.append(f"  {sum(summary['pairs'])} colour-swapped pairs, engine1 scoring 0 / 0.5 / 1 / "
-                     f"1.5 / 2 in {counts}; Elo from the pairs {elo_text(summary['pair_elo'])}, "
+        points = " / ".join(f"{2 * score:g}" for score in PAIR_SCORES)
+        lines.append(f"  {sum(summary['pairs'])} colour-swapped pairs, engine1 scoring {points} in "
+                     f"{counts}; Elo from the pairs {elo_text(summary['pair_elo'])}, "
                      f"95% interval [{elo_text(summary['pair_elo_low'])}, "
                      f"{elo_text(summary['pair_elo_high'])}]")
     rows = [
