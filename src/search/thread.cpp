@@ -77,10 +77,13 @@ void Thread::poll() {
     publish_countdown = kNodePublishInterval;
     publish_nodes();
     // The main thread checks the limit too, but with more threads than cores it may be off the
-    // processor for a while; the helpers would overrun the limit meanwhile.
+    // processor for a while; the helpers would overrun the limit meanwhile. A guess is exempt, as
+    // it is for the main thread: only the manager's next command may end it, because that command
+    // is what takes the guessed stone back off the board.
     ThreadPool& pool = thread_pool();
     const std::int64_t limit = pool.limits.max_nodes;
-    if (limit != 0 && pool.published_total() >= static_cast<std::uint64_t>(limit)) pool.stop = true;
+    if (limit != 0 && !pool.main()->ponder && pool.published_total() >= static_cast<std::uint64_t>(limit))
+      pool.stop = true;
   }
 }
 

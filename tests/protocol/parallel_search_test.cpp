@@ -121,6 +121,26 @@ TEST_P(ParallelSearch, TheNodeLimitCountsEveryThread) {
   EXPECT_LT(nodes, 20000u + 4096u * static_cast<std::uint64_t>(GetParam()));
 }
 
+// A guess obeys no limit but the manager's next command: helpers far past the node limit must not
+// end it, or its guessed stone would stay on the board when the manager plays another move.
+TEST_P(ParallelSearch, TheNodeLimitDoesNotEndAGuessAndPlayTakesTheGuessBack) {
+  LiveProtocol live;
+  live.send("info max_node 3000");
+  const Square pondered = answer_then_ponder(live, threads_info());
+  EXPECT_TRUE(LiveProtocol::wait_until([] { return thread_pool().total_nodes() > 30000; }));
+  EXPECT_TRUE(live.protocol.pondering);
+  const Square played = empty_square(live.protocol.board(), pondered);
+  const std::size_t from = live.sink.size();
+  live.send("play " + played.text());
+  live.send("about");  // once its reply is out, the loop waits for input and the board is still
+  ASSERT_GE(live.sink.wait_for([](const std::string& l) { return l.rfind("name=", 0) == 0; }, from), 0);
+  EXPECT_FALSE(live.protocol.pondering);
+  EXPECT_EQ(live.protocol.board().ply(), 3);
+  EXPECT_EQ(live.protocol.board().stone(pondered.point()), 0);
+  EXPECT_EQ(live.protocol.board().stone(played.point()), kColorBits1);
+  expect_all_threads_stopped();
+}
+
 TEST_P(ParallelSearch, ResizingWhilePonderingEndsTheGuessAndTheNextSearchUsesTheNewPool) {
   LiveProtocol live;
   answer_then_ponder(live, threads_info());
