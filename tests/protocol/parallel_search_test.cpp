@@ -127,7 +127,8 @@ TEST_P(ParallelSearch, TheNodeLimitDoesNotEndAGuessAndPlayTakesTheGuessBack) {
   LiveProtocol live;
   live.send("info max_node 3000");
   const Square pondered = answer_then_ponder(live, threads_info());
-  EXPECT_TRUE(LiveProtocol::wait_until([] { return thread_pool().total_nodes() > 30000; }));
+  // The published counts: the threads are still searching.
+  EXPECT_TRUE(LiveProtocol::wait_until([] { return thread_pool().published_total() > 30000; }));
   EXPECT_TRUE(live.protocol.pondering);
   const Square played = empty_square(live.protocol.board(), pondered);
   const std::size_t from = live.sink.size();
