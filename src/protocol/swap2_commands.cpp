@@ -98,6 +98,8 @@ SequenceResult Protocol::decide_opening(int searches) {
   limits.time_left = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{time_left} - kSearchOverheadMs, 0));
   limits.board_cells = board->height() * board->width();
   limits.start_time = platform::now_ms();
+  // The answer is played like any other: a point the GUI has blocked stays out of it.
+  limits.blocked = blocked;
   // The searches run while the command loop waits: END and YXSTOP cut the sequence short.
   return search_sequence(*board, limits, searches, [this] { return wait_for_search_listening(); });
 }

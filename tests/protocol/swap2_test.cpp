@@ -84,6 +84,30 @@ TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
   EXPECT_TRUE(five == "SWAP" || testing::is_move_answer(five)) << five;
 }
 
+// Blocked points are kept out of the swap-2 answer as out of every other. The opponent's two
+// stones sit in far corners and the engine's in the centre, so the engine answers with a move, and
+// that move would lie near its stone if the 7 x 7 square around it were not blocked.
+TEST(Swap2, TheAnswerAvoidsBlockedPoints) {
+  LiveProtocol live;
+  live.send("start 15");
+  live.send("info timeout_turn 300");
+  live.send("info time_left 100000");
+  live.send("yxblock");
+  for (int y = 4; y <= 10; ++y)
+    for (int x = 4; x <= 10; ++x) live.send(std::to_string(y) + "," + std::to_string(x));
+  live.send("done");
+  live.send("swap2board");
+  for (const char* stone : {"0,0", "7,7", "14,14"}) live.send(stone);
+  live.send("done");
+  live.send("yxshowinfo");  // marks the end of the answer
+  const int marker = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 64"; });
+  ASSERT_GE(marker, 1);
+  const std::string answer = live.sink.lines()[marker - 1];
+  ASSERT_TRUE(testing::is_move_answer(answer)) << answer;
+  const int y = std::stoi(answer), x = std::stoi(answer.substr(answer.find(',') + 1));
+  EXPECT_FALSE(y >= 4 && y <= 10 && x >= 4 && x <= 10) << answer << " is blocked";
+}
+
 TEST(Swap2, EndIsHeardWhileTheOpeningIsDecided) {
   // Five searches that could take 20 s each.
   testing::EndingProtocol live;
