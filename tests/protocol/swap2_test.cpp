@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <regex>
 
 #include "protocol/swap2_openings.h"
@@ -54,33 +55,42 @@ TEST(Swap2, SmallBoardsGetAWholeOpeningLine) {
   }
 }
 
-TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
-  LiveProtocol live;
+// A live engine on 15 x 15 with a 300 ms turn, as the swap-2 answers below are searched.
+void start_swap2_game(LiveProtocol& live) {
   live.send("start 15");
   live.send("info timeout_turn 300");
   live.send("info time_left 100000");
+}
+
+// Sends a SWAP2BOARD block with these stones and returns the line answered to it ("(no answer)"
+// when none came): YXSHOWINFO after the block marks where the answer ends.
+std::string swap2_answer(LiveProtocol& live, std::initializer_list<const char*> stones) {
+  const std::size_t from = live.sink.size();
   live.send("swap2board");
-  for (const char* stone : {"7,7", "7,8", "8,8"}) live.send(stone);
+  for (const char* stone : stones) live.send(stone);
   live.send("done");
-  live.send("yxshowinfo");  // marks the end of the answer
-  const int marker = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 64"; });
-  ASSERT_GE(marker, 1);
-  const std::string answer = live.sink.lines()[marker - 1];
+  live.send("yxshowinfo");
+  const int marker =
+      live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 64"; }, from);
+  return marker > static_cast<int>(from) ? live.sink.lines()[marker - 1] : "(no answer)";
+}
+
+// The square of a move answer "y,x".
+Point answer_point(const std::string& answer) {
+  return make_point(std::stoi(answer.substr(answer.find(',') + 1)), std::stoi(answer));
+}
+
+TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
+  LiveProtocol live;
+  start_swap2_game(live);
+  const std::string answer = swap2_answer(live, {"7,7", "7,8", "8,8"});
   if (answer != "SWAP") {
     ASSERT_TRUE(testing::is_move_answer(answer)) << answer;
-    const int y = std::stoi(answer), x = std::stoi(answer.substr(answer.find(',') + 1));
-    EXPECT_EQ(live.protocol.board().stone(make_point(x, y)), kColorBits1);
+    EXPECT_EQ(live.protocol.board().stone(answer_point(answer)), kColorBits1);
     EXPECT_EQ(live.protocol.board().ply(), 4);
   }
   // The manager then sends the five stones of the position.
-  live.send("swap2board");
-  for (const char* stone : {"7,7", "7,8", "8,8", "6,6", "9,9"}) live.send(stone);
-  live.send("done");
-  live.send("yxshowinfo");
-  const int second = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 64"; },
-                                        static_cast<std::size_t>(marker) + 1);
-  ASSERT_GE(second, 1);
-  const std::string five = live.sink.lines()[second - 1];
+  const std::string five = swap2_answer(live, {"7,7", "7,8", "8,8", "6,6", "9,9"});
   EXPECT_TRUE(five == "SWAP" || testing::is_move_answer(five)) << five;
 }
 
@@ -89,23 +99,15 @@ TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
 // that move would lie near its stone if the 7 x 7 square around it were not blocked.
 TEST(Swap2, TheAnswerAvoidsBlockedPoints) {
   LiveProtocol live;
-  live.send("start 15");
-  live.send("info timeout_turn 300");
-  live.send("info time_left 100000");
+  start_swap2_game(live);
   live.send("yxblock");
   for (int y = 4; y <= 10; ++y)
     for (int x = 4; x <= 10; ++x) live.send(std::to_string(y) + "," + std::to_string(x));
   live.send("done");
-  live.send("swap2board");
-  for (const char* stone : {"0,0", "7,7", "14,14"}) live.send(stone);
-  live.send("done");
-  live.send("yxshowinfo");  // marks the end of the answer
-  const int marker = live.sink.wait_for([](const std::string& l) { return l == "MESSAGE INFO MAX_THREAD_NUM 64"; });
-  ASSERT_GE(marker, 1);
-  const std::string answer = live.sink.lines()[marker - 1];
+  const std::string answer = swap2_answer(live, {"0,0", "7,7", "14,14"});
   ASSERT_TRUE(testing::is_move_answer(answer)) << answer;
-  const int y = std::stoi(answer), x = std::stoi(answer.substr(answer.find(',') + 1));
-  EXPECT_FALSE(y >= 4 && y <= 10 && x >= 4 && x <= 10) << answer << " is blocked";
+  const Point p = answer_point(answer);
+  EXPECT_FALSE(point_y(p) >= 4 && point_y(p) <= 10 && point_x(p) >= 4 && point_x(p) <= 10) << answer << " is blocked";
 }
 
 TEST(Swap2, EndIsHeardWhileTheOpeningIsDecided) {
