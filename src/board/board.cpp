@@ -131,7 +131,8 @@ std::uint16_t Board::compute_class_word(Point p) const {
 }
 
 void Board::count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const {
-  if (old_word == new_word) return;
+  // No test for an unchanged word: the four updates then cancel, and whether a word changed is
+  // too irregular for the branch predictor (about 4% of BENCH time).
   --st.class_count1[old_word & 0xff];
   ++st.class_count1[new_word & 0xff];
   --st.class_count2[old_word >> 8];
