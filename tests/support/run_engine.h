@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 #include <unistd.h>
 
 namespace korvel::testing {
@@ -29,13 +32,35 @@ inline std::string slurp(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The scratch directories of this test process, removed when it ends so that repeated test runs
+// leave nothing behind in the temp directory. KORVEL_KEEP_SCRATCH=1 keeps them for a look after a
+// failure.
+class ScratchDirectories {
+ public:
+  void add(const std::filesystem::path& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dirs_.push_back(dir);
+  }
+  ~ScratchDirectories() {
+    if (std::getenv("KORVEL_KEEP_SCRATCH") != nullptr) return;
+    std::error_code ignored;
+    for (const auto& dir : dirs_) std::filesystem::remove_all(dir, ignored);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::filesystem::path> dirs_;
+};
+
 // A fresh empty directory under the system's temp directory.
 inline std::filesystem::path scratch_directory(const std::string& tag) {
   static std::atomic<int> counter{0};
+  static ScratchDirectories created;
   auto dir = std::filesystem::temp_directory_path() /
              ("korvel_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  created.add(dir);
   return dir;
 }
 
