@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Speed of BENCH.
 #
-#   tools/bench_speed.sh [RUNS]            builds the engine in Release and prints the median of
-#                                          RUNS runs (default 5)
-#   tools/bench_speed.sh [-n RUNS] A B     runs two engine binaries in turn (A B A B ...), RUNS
-#                                          times each (default 7), and prints both medians and
-#                                          the ratio B/A
+#   tools/bench_speed.sh [-c CPU] [RUNS]          builds the engine in Release and prints the
+#                                                 median of RUNS runs (default 5)
+#   tools/bench_speed.sh [-c CPU] [-n RUNS] A B   runs two engine binaries in turn (A B A B ...),
+#                                                 RUNS times each (default 7), and prints both
+#                                                 medians and the ratio B/A
 #
-# Alternation matters on a shared machine: a change of load hits both binaries alike, and the
-# ratio of each A/B pair is taken as well as the ratio of the medians. Besides the engine's own
+# Every run is pinned to one processor (-c CPU; by default the first one this script may use;
+# -c none runs unpinned; needs taskset). On a virtual machine the processors need not run at the
+# same speed at the same time: here one of two often ran BENCH 40% slower than the other for
+# minutes, so unpinned runs that the system moved between them measured the processors, not the
+# engines. Alternation matters on a shared machine: a change of load hits both binaries alike, and
+# the ratio of each A/B pair is taken as well as the ratio of the medians. Besides the engine's own
 # figure (nodes per second of wall-clock time) the CPU time the system charged to each run is
 # given, which a busy machine disturbs less. Both binaries must report the same node count (the
 # search's signature); the script fails when they do not. Progress goes to stderr; stdout carries
@@ -21,7 +25,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR +
 # the engine's report), run_nodes, run_nps and run_cpu (user + system seconds).
 bench_once() {
   local engine=$1 summary cpu
-  summary=$(cd "$scratch" && { TIMEFORMAT='%U %S'; time "$engine" BENCH | tail -n 1; } 2>"$scratch/cpu")
+  summary=$(cd "$scratch" && { TIMEFORMAT='%U %S'; time "${pin[@]}" "$engine" BENCH | tail -n 1; } 2>"$scratch/cpu")
   read -r _ _ run_time _ run_nodes _ run_nps <<<"$summary"  # Time (ms) T Nodes N nps R
   read -r cpu <<<"$(tail -n 1 "$scratch/cpu")"
   run_cpu=$(awk -v u="${cpu% *}" -v s="${cpu#* }" 'BEGIN {printf "%.3f", u + s}')
@@ -32,15 +36,38 @@ bench_once() {
 }
 
 usage() {
-  echo "usage: tools/bench_speed.sh [RUNS] | tools/bench_speed.sh [-n RUNS] ENGINE_A ENGINE_B" >&2
+  echo "usage: tools/bench_speed.sh [-c CPU|none] [RUNS] | tools/bench_speed.sh [-c CPU|none] [-n RUNS] ENGINE_A ENGINE_B" >&2
   exit 2
 }
 
+# The first processor of this process's affinity list ("0-3,6" -> 0), empty without taskset.
+first_allowed_cpu() {
+  command -v taskset >/dev/null || return 0
+  local list
+  list=$(taskset -cp $$ 2>/dev/null | sed -n 's/.*: *//p')
+  [[ $list =~ ^[0-9]+ ]] && echo "${BASH_REMATCH[0]}"
+  return 0
+}
+
 runs=""
-if [[ ${1:-} == -n ]]; then
-  [[ $# -ge 2 ]] || usage
-  runs=$2
-  shift 2
+cpu_choice=""
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    -n) [[ $# -ge 2 ]] || usage; runs=$2; shift 2 ;;
+    -c) [[ $# -ge 2 ]] || usage; cpu_choice=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+pin=()
+if [[ -z $cpu_choice ]]; then
+  cpu_choice=$(first_allowed_cpu)
+  [[ -n $cpu_choice ]] || { echo "bench_speed: taskset not found; runs are not pinned" >&2; cpu_choice=none; }
+fi
+if [[ $cpu_choice != none ]]; then
+  [[ $cpu_choice =~ ^[0-9]+$ ]] || usage
+  command -v taskset >/dev/null || { echo "bench_speed: -c needs taskset" >&2; exit 2; }
+  pin=(taskset -c "$cpu_choice")
+  echo "bench_speed: every run on processor $cpu_choice" >&2
 fi
 if [[ $# -le 1 ]]; then
   runs=${runs:-${1:-5}}
