@@ -79,6 +79,7 @@ void Protocol::new_board(int height, int width) {
   std::unique_ptr<Board> fresh = Board::create(height, width);
   fresh->gui_mode = board_->gui_mode;
   board_ = std::move(fresh);
+  swap2_step = 0;  // a new game may open with swap-2 again
   send("OK");
 }
 

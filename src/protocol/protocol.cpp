@@ -277,6 +277,7 @@ bool Protocol::handle(const IdentifiedCommand& command, std::string_view line) {
       break;
     case CommandId::RESTART:
       board_->reset();
+      swap2_step = 0;
       forget_previous_search();
       send("OK");
       break;

@@ -34,8 +34,10 @@ int Protocol::read_swap_stones(int previous_step) {
         board_->first_color_ply = static_cast<std::uint64_t>(board_->ply());
         return previous_step == 0 ? kSwapPlaceOpening : kSwapNothing;
       }
-      if (stones == 3) return previous_step == 0 ? kSwapAnswerThree : kSwapNothing;
-      if (stones == 5 && previous_step == kSwapAnswerThree) return kSwapAnswerFive;
+      // Three or five stones are always answered, whatever came before in this game: a manager
+      // that gets no answer waits until it forfeits the engine.
+      if (stones == 3) return kSwapAnswerThree;
+      if (stones == 5) return kSwapAnswerFive;
       return kSwapNothing;
     }
     std::vector<std::int64_t> numbers = split_numbers(*line, kCommaSeparators);

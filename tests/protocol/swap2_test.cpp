@@ -24,9 +24,12 @@ TEST(Swap2, EmptyBoardGetsOneOfTheThreeOpenings) {
   auto lines = run("start 15\nswap2board\ndone\nend\n");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[1] == "14,7 0,7 14,8" || lines[1] == "12,6 12,7 12,8" || lines[1] == "7,7 10,7 12,7") << lines[1];
-  // Only the first sequence of a process starts from the opening stage.
+  // Within one game the opening is placed once; every new game may open with swap-2 again.
   lines = run("start 15\nswap2board\ndone\nswap2board\ndone\nend\n");
   EXPECT_EQ(lines.size(), 2u);
+  lines = run("start 15\nswap2board\ndone\nstart 15\nswap2board\ndone\nrestart\nswap2board\ndone\nend\n");
+  ASSERT_EQ(lines.size(), 6u);
+  for (std::size_t i : {1u, 3u, 5u}) EXPECT_NE(lines[i].find(' '), std::string::npos) << lines[i];
 }
 
 TEST(Swap2, EveryOpeningIsThreeDistinctSquaresOnEveryBoard) {
@@ -94,6 +97,23 @@ TEST(Swap2, ThreeStonesThenFiveGetAnswers) {
   EXPECT_TRUE(five == "SWAP" || testing::is_move_answer(five)) << five;
 }
 
+// The stage follows the stones given, not what this process answered before: three stones in a
+// second game, and five stones in a game that never saw three, are answered.
+TEST(Swap2, EveryGameAnswersThreeAndFiveStones) {
+  LiveProtocol live;
+  start_swap2_game(live);
+  const std::string first = swap2_answer(live, {"7,7", "7,8", "8,8"});
+  EXPECT_TRUE(first == "SWAP" || testing::is_move_answer(first)) << first;
+  for (const char* new_game : {"start 15", "restart"}) {
+    live.send(new_game);
+    const std::string three = swap2_answer(live, {"7,7", "7,8", "8,8"});
+    EXPECT_TRUE(three == "SWAP" || testing::is_move_answer(three)) << new_game << ": " << three;
+    live.send(new_game);
+    const std::string five = swap2_answer(live, {"7,7", "7,8", "8,8", "6,6", "9,9"});
+    EXPECT_TRUE(five == "SWAP" || testing::is_move_answer(five)) << new_game << ": " << five;
+  }
+}
+
 // Blocked points are kept out of the swap-2 answer as out of every other. The opponent's two
 // stones sit in far corners and the engine's in the centre, so the engine answers with a move, and
 // that move would lie near its stone if the 7 x 7 square around it were not blocked.
@@ -119,12 +139,14 @@ TEST(Swap2, EndIsHeardWhileTheOpeningIsDecided) {
   EXPECT_TRUE(live.ends_within(std::chrono::seconds(20)));
 }
 
-TEST(Swap2, FourStonesAndMalformedLinesGetNothing) {
+TEST(Swap2, FourStonesGetNothingAndMalformedLinesAnError) {
   auto lines = run("start 15\nswap2board\n1,1\n2,2\n3,3\n4,4\ndone\nend\n");
   EXPECT_EQ(lines, std::vector<std::string>{"OK"});
+  // A malformed block is an error; the next whole block is answered all the same.
   lines = run("start 15\nswap2board\n1,1\n1\nswap2board\n4,4\n5,5\n6,6\ndone\nend\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "ERROR x,y or DONE expected after SWAP2BOARD");  // and step 4: no answer after
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "ERROR x,y or DONE expected after SWAP2BOARD");
+  EXPECT_TRUE(lines[2] == "SWAP" || testing::is_move_answer(lines[2])) << lines[2];
 }
 
 }  // namespace
