@@ -92,16 +92,14 @@ void MainThread::send_report(int depth, Value alpha, Value beta) {
   std::vector<ReportVariation> variations;
   for (std::size_t i = 0; i < shown; ++i) {
     const RootMove& rm = root_moves[i];
+    // Each variation says what its last finished search gave: after a stop, variations the
+    // interrupted iteration did not reach keep an earlier depth's score.
+    if (rm.last_depth == 0) continue;  // not searched at all yet
     ReportVariation v;
-    if (i <= current) {
-      v.depth = depth;
-      v.score = rm.score;
-      if (i == current) v.bound = rm.score >= beta ? ReportBound::LOWER : rm.score <= alpha ? ReportBound::UPPER : ReportBound::NONE;
-    } else {
-      if (depth == 1) continue;  // not searched at all yet
-      v.depth = depth - 1;
-      v.score = rm.previous_score;
-    }
+    v.depth = rm.last_depth;
+    v.score = rm.last_score;
+    if (i == current && rm.last_depth == depth)
+      v.bound = v.score >= beta ? ReportBound::LOWER : v.score <= alpha ? ReportBound::UPPER : ReportBound::NONE;
     v.sel_depth = sel_depth;
     v.pv = rm.pv;
     variations.push_back(std::move(v));
@@ -172,8 +170,7 @@ void MainThread::search() {
   // Only a search that completed an iteration has results worth keeping: the scores of a search
   // stopped during its first iteration (YXSTOP, END, a ponder miss) are partial or missing.
   if (Database* database = listener->database_in_use(); database != nullptr && searched && completed_depth > 0) {
-    for (DbRecord& record : collect_search_records(*board, root_depth, -VALUE_INFINITE, VALUE_INFINITE, root_moves,
-                                                   pv_index, pool.multi_pv))
+    for (DbRecord& record : collect_search_records(*board, -VALUE_INFINITE, VALUE_INFINITE, root_moves, pool.multi_pv))
       database->merge(std::move(record));
   }
 }
@@ -198,7 +195,7 @@ int MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
   }
   own_moves = root_moves;
   std::rotate(root_moves.begin(), it, it + 1);
-  root_moves[0].score = helper.score;
+  root_moves[0].set_score(helper.score, helper.depth);
   root_moves[0].pv.assign(helper.pv, helper.pv + helper.pv_length);
   return helper.depth;
 }

@@ -470,7 +470,7 @@ Value search_pv(Thread& thread, SearchStack* ss, Value alpha, Value beta, int de
 
     if (root) {
       if (move_count == 1 || v > alpha) {
-        root_move->score = v;
+        root_move->set_score(v, depth);
         root_move->pv.resize(1);
         for (const Move* child = (ss + 1)->pv; child != nullptr && *child != 0; ++child) root_move->pv.push_back(*child);
         if (move_count >= 2 && thread.is_main()) static_cast<MainThread&>(thread).best_move_changes += 1;

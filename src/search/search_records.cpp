@@ -26,38 +26,27 @@ DbRecord record_of(const Board& board, Value stored_score, std::uint8_t label, i
 
 }  // namespace
 
-std::vector<DbRecord> collect_search_records(Board& root, int depth, Value lower, Value upper,
-                                             std::span<const RootMove> root_moves, std::size_t pv_index,
-                                             std::uint64_t multi_pv) {
+std::vector<DbRecord> collect_search_records(Board& root, Value lower, Value upper,
+                                             std::span<const RootMove> root_moves, std::uint64_t multi_pv) {
   std::vector<DbRecord> records;
   if (root_moves.empty()) return records;
-  const Value best = root_moves[0].score;
-  // A search stopped before its first root move was scored leaves the no-score marker in front;
-  // read as a score it would become a proven win that no later result could replace.
-  if (best <= RootMove::kNoScore) return records;
+  // A search stopped before its first root move was scored has no best score; read as a score,
+  // the no-score marker would become a proven win that no later result could replace.
+  if (root_moves[0].last_depth == 0) return records;
+  const Value best = root_moves[0].last_score;
   if (best > kProvenBound || best < -kProvenBound) {
     // The root position from the point of view of the player who moved into it.
     const Value complement = -best - 1;
     const std::uint8_t label = complement > kProvenBound ? kLabelWin : complement <= -(kProvenBound + 1) ? kLabelLoss
                                                                                                        : kLabelSearched;
-    records.push_back(record_of(root, complement, label, depth + 1));
+    records.push_back(record_of(root, complement, label, root_moves[0].last_depth + 1));
   }
   const std::size_t shown = std::min<std::uint64_t>(multi_pv, root_moves.size());
   for (std::size_t i = 0; i < shown; ++i) {
     const RootMove& rm = root_moves[i];
-    Value h;
-    int g;
-    if (i <= pv_index) {
-      h = rm.score;
-      g = depth;
-    } else {
-      if (depth == 1) continue;
-      h = rm.previous_score;
-      g = depth - 1;
-    }
-    if (!(lower < h && h < upper)) continue;
+    if (rm.last_depth == 0 || !(lower < rm.last_score && rm.last_score < upper)) continue;
     root.make_move(rm.pv[0]);
-    records.push_back(record_of(root, -h, label_for(h), g));
+    records.push_back(record_of(root, -rm.last_score, label_for(rm.last_score), rm.last_depth));
     root.undo_move(rm.pv[0]);
   }
   return records;

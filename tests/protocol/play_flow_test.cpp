@@ -82,9 +82,9 @@ TEST(PlayFlow, BeginOnAnEmptyBoardAnswersTheCentre) {
   const int answer = live.send_and_answer("begin");
   ASSERT_GE(answer, 0);
   EXPECT_EQ(live.sink.lines()[answer], "7,7");
-  // One root move: one iteration is enough. The final report names the iteration the deepening
-  // stopped at, one past the last one searched.
-  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 2-")) << live.sink.lines()[answer - 1];
+  // One root move: one iteration is enough. The final report names the last depth searched, not
+  // the iteration the deepening stopped at before searching it.
+  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 1-")) << live.sink.lines()[answer - 1];
 }
 
 TEST(PlayFlow, DepthLimitWithoutAClock) {
@@ -93,7 +93,7 @@ TEST(PlayFlow, DepthLimitWithoutAClock) {
   live.send("info max_depth 3");
   const int answer = live.send_and_answer("turn 7,7");
   ASSERT_GE(answer, 1);
-  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 4-")) << live.sink.lines()[answer - 1];
+  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 3-")) << live.sink.lines()[answer - 1];
   EXPECT_EQ(live.protocol.board().ply(), 2);
 }
 
@@ -107,7 +107,7 @@ TEST(PlayFlow, OneForcedReplyIsPlayedAfterOneIteration) {
   const int answer = live.send_and_answer("yxnbest 1");
   ASSERT_GE(answer, 1);
   EXPECT_EQ(live.sink.lines()[answer], "7,7");  // the only block of the four
-  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 2-")) << live.sink.lines()[answer - 1];
+  EXPECT_TRUE(live.sink.lines()[answer - 1].starts_with("MESSAGE depth 1-")) << live.sink.lines()[answer - 1];
 }
 
 TEST(PlayFlow, NothingToSearchAnswersAnEmptySquareAndPlacesIt) {
@@ -136,7 +136,7 @@ TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
   ASSERT_GE(answer, 3);
   auto lines = live.sink.lines();
   EXPECT_TRUE(lines[answer - 3].find(" multipv 1 ") != std::string::npos) << lines[answer - 3];
-  EXPECT_TRUE(lines[answer - 2].starts_with("MESSAGE depth 5-") && lines[answer - 2].find(" multipv 2 ") != std::string::npos)
+  EXPECT_TRUE(lines[answer - 2].starts_with("MESSAGE depth 4-") && lines[answer - 2].find(" multipv 2 ") != std::string::npos)
       << lines[answer - 2];
   EXPECT_TRUE(lines[answer - 1].find(" multipv 3 ") != std::string::npos) << lines[answer - 1];
   EXPECT_GE(live.sink.wait_for(starts_with("MESSAGE REALTIME BEST ")), 0);
@@ -145,6 +145,34 @@ TEST(PlayFlow, NbestPrintsSeveralVariationsPerReport) {
   EXPECT_EQ(thread_pool().multi_pv, 3u);
   live.sink.wait_for(is_move_answer, static_cast<std::size_t>(answer) + 1);
   thread_pool().set_multi_pv(1);
+}
+
+// A node limit stops the search in the middle of an iteration. Every variation then reports the
+// score and depth of its last finished search: none is shown as lost ("-M0", the marker of a move
+// that failed low) nor deeper than the deepest iteration begun.
+TEST(PlayFlow, NbestAfterAStopReportsWhatEachVariationLastScored) {
+  for (const char* nodes : {"200000", "500000"}) {
+    LiveProtocol live;
+    live.send("start 15");
+    live.send(std::string("info max_node ") + nodes);
+    live.send("yxboard");
+    for (const char* stone : {"7,7,1", "8,8,2"}) live.send(stone);
+    live.send("done");
+    const int answer = live.send_and_answer("yxnbest 5");
+    ASSERT_GE(answer, 5);
+    const std::regex report(R"(MESSAGE depth (\d+)-\d+ multipv (\d) ev (-?\d+) .*)");
+    int deepest = 0;
+    for (int i = answer - 5; i < answer; ++i) {
+      const std::string line = live.sink.lines()[i];
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, report)) << nodes << ": " << line;
+      EXPECT_EQ(std::stoi(m[2]), i - answer + 6) << line;
+      EXPECT_GT(std::stoi(m[3]), -1000) << line;
+      deepest = std::max(deepest, std::stoi(m[1]));
+    }
+    EXPECT_LE(deepest, thread_pool().main()->root_depth) << nodes;
+    thread_pool().set_multi_pv(1);
+  }
 }
 
 TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {

@@ -7,10 +7,10 @@
 namespace korvel {
 namespace {
 
-RootMove root_move(Move m, Value score, Value previous = RootMove::kNoScore) {
+// A root move whose last finished search gave `score` at `depth` (depth 0: never scored).
+RootMove root_move(Move m, Value score, int depth) {
   RootMove rm(m);
-  rm.score = score;
-  rm.previous_score = previous;
+  if (depth > 0) rm.set_score(score, depth);
   return rm;
 }
 
@@ -21,8 +21,8 @@ struct RecordsFixture : ::testing::Test {
 };
 
 TEST_F(RecordsFixture, OneVariationGivesThePositionAfterTheBestMove) {
-  std::vector<RootMove> moves{root_move(reply(8, 8), 120), root_move(reply(6, 6), 50)};
-  auto records = collect_search_records(*board, 12, -32001, 32001, moves, 1, 1);
+  std::vector<RootMove> moves{root_move(reply(8, 8), 120, 12), root_move(reply(6, 6), 50, 12)};
+  auto records = collect_search_records(*board, -32001, 32001, moves, 1);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].score(), -120);
   EXPECT_EQ(records[0].depth(), 12);
@@ -39,8 +39,8 @@ TEST_F(RecordsFixture, ProvenRootScoresAddTheRootPosition) {
     std::uint8_t label;
   };
   for (const Case& c : {Case{-31744, 31743, kLabelSearched}, Case{-31900, 31899, kLabelWin}, Case{31990, -31991, kLabelLoss}}) {
-    std::vector<RootMove> moves{root_move(reply(8, 8), c.best)};
-    auto records = collect_search_records(*board, 5, -32001, 32001, moves, 0, 1);
+    std::vector<RootMove> moves{root_move(reply(8, 8), c.best, 5)};
+    auto records = collect_search_records(*board, -32001, 32001, moves, 1);
     ASSERT_EQ(records.size(), 2u) << c.best;
     EXPECT_EQ(records[0].score(), c.root_score);
     EXPECT_EQ(records[0].label(), c.label);
@@ -49,24 +49,25 @@ TEST_F(RecordsFixture, ProvenRootScoresAddTheRootPosition) {
   }
 }
 
-TEST_F(RecordsFixture, UnsearchedVariationsAtDepthOneAndUnscoredMovesAreLeftOut) {
-  std::vector<RootMove> moves{root_move(reply(8, 8), 30), root_move(reply(6, 6), 20, 10),
-                              root_move(reply(6, 8), RootMove::kNoScore, 5)};
-  EXPECT_EQ(collect_search_records(*board, 1, -32001, 32001, moves, 0, 3).size(), 1u);
-  // Deeper: variation 1 was searched (score 20 at depth 4), variation 2 keeps depth 3's score.
-  auto records = collect_search_records(*board, 4, -32001, 32001, moves, 1, 3);
-  ASSERT_EQ(records.size(), 3u);
+TEST_F(RecordsFixture, VariationsKeepTheDepthTheyWereSearchedToAndUnscoredMovesAreLeftOut) {
+  // Stopped during depth 4: variation 0 finished it, variation 1 keeps its depth-3 result (its
+  // current score is the fail-low marker of the interrupted iteration), variation 2 never had one.
+  std::vector<RootMove> moves{root_move(reply(8, 8), 30, 4), root_move(reply(6, 6), 20, 3),
+                              root_move(reply(6, 8), 0, 0)};
+  moves[1].score = -32001;
+  auto records = collect_search_records(*board, -32001, 32001, moves, 3);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].score(), -30);
+  EXPECT_EQ(records[0].depth(), 4);
   EXPECT_EQ(records[1].score(), -20);
-  EXPECT_EQ(records[1].depth(), 4);
-  EXPECT_EQ(records[2].score(), -5);
-  EXPECT_EQ(records[2].depth(), 3);
+  EXPECT_EQ(records[1].depth(), 3);
 }
 
 TEST_F(RecordsFixture, ASearchStoppedBeforeAnyScoreRecordsNothing) {
   // Stopped before root move 0 was scored: without the guard the root became a proven win.
   for (std::uint64_t multi_pv : {1u, 3u}) {
-    std::vector<RootMove> moves{root_move(reply(8, 8), RootMove::kNoScore), root_move(reply(6, 6), RootMove::kNoScore)};
-    EXPECT_TRUE(collect_search_records(*board, 1, -32001, 32001, moves, 0, multi_pv).empty());
+    std::vector<RootMove> moves{root_move(reply(8, 8), 0, 0), root_move(reply(6, 6), 0, 0)};
+    EXPECT_TRUE(collect_search_records(*board, -32001, 32001, moves, multi_pv).empty());
   }
 }
 
