@@ -207,8 +207,10 @@ class Model:
         self.max_node = 0
 
     def new_board(self, height, width):
+        # START, RECTSTART and RESTART: a new game, which may open with swap-2 again.
         self.height, self.width = height, width
         self.stones, self.history = {}, []
+        self.swap2_step = 0
 
     def inside(self, y, x):
         return 0 <= y < self.height and 0 <= x < self.width
@@ -719,7 +721,8 @@ class Checker:
                 lines.append(f"{y},{x}")
                 m.place(y, x, OPPONENT if i % 2 == 0 else ENGINE)
         lines.append("DONE")
-        previous, m.swap2_step = m.swap2_step, (2 if three else 1) if m.swap2_step == 0 else 4
+        # Three stones are answered in every game; the empty block places the opening once a game.
+        previous, m.swap2_step = m.swap2_step, 2 if three else 1 if m.swap2_step == 0 else 4
         got = self.sync(*lines)
         if m.swap2_step == 1:
             if len(got) != 1 or not re.fullmatch(r"\d+,\d+ \d+,\d+ \d+,\d+", got[0]):

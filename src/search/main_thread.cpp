@@ -104,6 +104,7 @@ void MainThread::send_report(int depth, Value alpha, Value beta) {
     v.pv = rm.pv;
     variations.push_back(std::move(v));
   }
+  if (variations.empty()) return;  // stopped before any move was scored: nothing to tell
   ReportContext context;
   context.nodes = pool.total_nodes();
   context.elapsed_ms = platform::now_ms() - time.start_time + 1;
