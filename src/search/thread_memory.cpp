@@ -9,7 +9,7 @@ namespace korvel {
 
 namespace {
 constexpr std::uint64_t kHelperStackAndRootMovesBytes = std::uint64_t{1} << 20;
-// The process measured 23.0 MiB resident at start-up less its table, 23.7 MiB after a game's
+// The process measured 23.1 MiB resident at start-up less its table, 24.0 MiB after a game's
 // searches, of which the main thread's objects are 12.0 MiB. The rest covers the protocol's
 // board (4 MiB), a swap-2 decision's board (4 MiB more while it runs), the code, the pattern
 // tables and the stacks, with about 2 MiB to spare.

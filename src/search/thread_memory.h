@@ -8,7 +8,7 @@ namespace korvel {
 // history tables (allocated whole), plus the pages its stack and root moves commit. The stack
 // is reserved at 64 MiB but only the pages the search touches get committed: each node's frame
 // reserves about 140 KiB for move lists of which a few KiB are used, and the search rarely goes
-// past 40 plies. A helper raised the process's resident size by about 12.3 MiB after a few
+// past 40 plies. A helper raised the process's resident size by 12.3-12.4 MiB after a few
 // seconds of search on 15x15 and 20x20 boards, of which all but about 0.3 MiB were the objects;
 // the estimate allows 1 MiB.
 std::uint64_t helper_thread_bytes();
