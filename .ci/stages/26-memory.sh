@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Peak resident memory of the engine after searches with the table that INFO max_memory asked
 # for (not the start-up one) must stay below that max_memory: 64 MiB, 128 MiB and 350 MiB (the
-# Gomocup limit). Uses the engine that 'make test' built. Linux only (/proc).
+# Gomocup limit). Then with helper threads under the 350 MB limit: THREAD_NUM 64 before
+# MAX_MEMORY and five searches; MAX_MEMORY first and thread counts alternating between 64 and 1
+# or 2 with a search after each. Peak and current resident size must stay below the limit at
+# every step. Uses the engine that 'make test' built. Linux only (/proc).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 engine=${KORVEL_ENGINE:-build/release/pbrain-korvel}
@@ -50,12 +53,11 @@ def measure(max_memory):
             send(f"INFO max_memory {max_memory}")
             send("INFO timeout_turn 1500")
             send("INFO time_left 100000")
-            # The new table is committed in the background and taken over by the first search that
-            # starts after it is in: wait until it is resident, then search twice.
-            deadline = time.monotonic() + 60
-            while status_kib(proc.pid, "VmRSS") * 1024 < table_bytes:
-                if time.monotonic() > deadline:
-                    raise RuntimeError("the table was never committed")
+            # A new table that fits beside the old one is committed in the background and taken
+            # over by the first search that starts after it is in: wait until it is resident. One
+            # that does not (64 MiB) replaces the old one at once and the searches bring it in.
+            deadline = time.monotonic() + 5
+            while status_kib(proc.pid, "VmRSS") * 1024 < table_bytes and time.monotonic() < deadline:
                 time.sleep(0.05)
             send("TURN 7,7")
             first = read_answer(proc, time.monotonic() + 20)
@@ -76,7 +78,83 @@ def measure(max_memory):
                 proc.kill()
     return table_bytes, resident, peak
 
+class Engine:
+    def __init__(self, workdir):
+        self.proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=workdir)
+        self.taken = set()
+        self.send("START 15")
+        self.send("INFO timeout_turn 300")
+        self.send("INFO time_left 1000000")
+
+    def send(self, text):
+        self.proc.stdin.write((text + "\n").encode())
+        self.proc.stdin.flush()
+
+    def settle(self):
+        # The commands before it are done once ABOUT is answered.
+        self.send("ABOUT")
+        deadline = time.monotonic() + 30
+        buffer = b""
+        while b"name=" not in buffer:
+            if time.monotonic() > deadline:
+                raise RuntimeError("no ABOUT answer")
+            if select.select([self.proc.stdout], [], [], 0.1)[0]:
+                buffer += os.read(self.proc.stdout.fileno(), 65536)
+
+    def search(self):
+        y, x = next((y, x) for y in range(0, 15, 4) for x in range(0, 15, 4) if (y, x) not in self.taken)
+        self.taken.add((y, x))
+        self.send(f"TURN {y},{x}")
+        self.taken.add(tuple(int(v) for v in read_answer(self.proc, time.monotonic() + 30).split(",")))
+
+    def sizes(self):
+        return (status_kib(self.proc.pid, "VmRSS") * 1024, status_kib(self.proc.pid, "VmHWM") * 1024)
+
+    def forget_peak(self):
+        with open(f"/proc/{self.proc.pid}/clear_refs", "w") as f:
+            f.write("5")
+
+    def close(self):
+        try:
+            self.send("END")
+            self.proc.wait(timeout=10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+
+GOMOCUP_LIMIT = 350000000
+
+def threads_under_limit(name, steps):
+    # `steps`: INFO lines, each followed by a search unless it is marked "no search". Before the
+    # first MAX_MEMORY there is no limit to hold: the peak counts from there on.
+    worst_resident = worst_peak = 0
+    with tempfile.TemporaryDirectory() as workdir:
+        e = Engine(workdir)
+        try:
+            limited = False
+            for info, searches in steps:
+                e.send(info)
+                e.settle()
+                if not limited and "MAX_MEMORY" in info:
+                    limited = True
+                    e.forget_peak()
+                for _ in range(searches):
+                    e.search()
+                resident, peak = e.sizes()
+                if limited:
+                    worst_resident, worst_peak = max(worst_resident, resident), max(worst_peak, peak)
+        finally:
+            e.close()
+    ok = worst_peak < GOMOCUP_LIMIT
+    print(f"memory: {name}: resident at most {worst_resident / MIB:.1f} MiB, peak {worst_peak / MIB:.1f} MiB "
+          f"(limit {GOMOCUP_LIMIT / MIB:.1f})  {'ok' if ok else 'FAIL'}")
+    return ok
+
 failed = False
+failed |= not threads_under_limit("THREAD_NUM 64, MAX_MEMORY 350000000, five searches",
+                                  [("INFO THREAD_NUM 64", 0), ("INFO MAX_MEMORY 350000000", 5)])
+failed |= not threads_under_limit("MAX_MEMORY 350000000, then THREAD_NUM 64/1/64/2/64",
+                                  [("INFO MAX_MEMORY 350000000", 0)] +
+                                  [(f"INFO THREAD_NUM {n}", 1) for n in (64, 1, 64, 2, 64)])
 for mib in (64, 128, 350):
     limit = mib * MIB
     table, resident, peak = measure(limit)

@@ -45,6 +45,13 @@ std::unique_ptr<Board> Board::create(int height, int width) {
   return board;
 }
 
+platform::SystemPtr<Board> Board::create_outside_heap(int height, int width) {
+  platform::SystemPtr<Board> board =
+      platform::make_system_object_with<Board>([](void* address) { return new (address) Board; });
+  board->init(height, width);
+  return board;
+}
+
 void Board::init(int height, int width) {
   const bool valid = height >= kMinBoardSize && height <= kMaxBoardSize && width >= kMinBoardSize &&
                      width <= kMaxBoardSize;

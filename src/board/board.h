@@ -13,6 +13,7 @@
 #include "board/line.h"
 #include "board/pattern_table.h"
 #include "board/types.h"
+#include "platform/system_object.h"
 
 namespace korvel {
 
@@ -77,6 +78,9 @@ class alignas(64) Board {
  public:
   // A Board is large (several MiB): it lives on the heap, 64-byte aligned, never on a stack.
   static std::unique_ptr<Board> create(int height, int width);
+  // The same in a block of its own from the system: a search thread's board, given back whole
+  // when the thread goes.
+  static platform::SystemPtr<Board> create_outside_heap(int height, int width);
 
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;

@@ -421,20 +421,26 @@ void Protocol::apply_info(std::string_view argument) {
   }
 }
 
-void Protocol::resize_transposition_table(std::uint64_t bytes) {
+void Protocol::resize_transposition_table(std::uint64_t bytes, std::uint64_t room_for_old) {
   // A size the machine cannot provide must not end a game: the table settles for what it got.
-  ResizeResult result = transposition_table().resize(bytes, TranspositionTable::Commit::IN_BACKGROUND);
+  ResizeResult result = transposition_table().resize(bytes, TranspositionTable::Commit::IN_BACKGROUND, room_for_old);
   if (result.fell_back) send("ERROR not enough memory, hash table reduced to ", result.bytes, " bytes");
 }
 
 void Protocol::fit_threads_and_table() {
   ThreadPool& pool = thread_pool();
   const SearchMemoryPlan plan = plan_search_memory(static_cast<std::uint64_t>(max_memory), thread_request);
-  if (static_cast<std::uint64_t>(plan.threads) != pool.size)
-    pool.set_size(plan.threads, static_cast<std::int64_t>(pool.multi_pv));
+  // The budget holds at every step, not only at the end: what shrinks is given back before what
+  // grows is allocated. Helpers that go, go first; the old table stays beside the new one only
+  // when both fit with the helpers to come; new helpers come last. The helpers of the last search
+  // may still be reading the table.
+  pool.wait_until_idle();
+  const auto size = static_cast<std::uint64_t>(plan.threads);
+  if (size < pool.size) pool.set_size(plan.threads, static_cast<std::int64_t>(pool.multi_pv));
   if (plan.threads < thread_request)
     send("ERROR not enough memory for ", thread_request, " search threads, using ", plan.threads);
-  resize_transposition_table(plan.table_budget);
+  resize_transposition_table(plan.table_budget, plan.room_for_old_table);
+  if (size > pool.size) pool.set_size(plan.threads, static_cast<std::int64_t>(pool.multi_pv));
 }
 
 SearchLimits Protocol::build_search_limits() const {

@@ -149,7 +149,8 @@ class Protocol final : public SearchListener {
   }
 
   void start_reader();
-  void resize_transposition_table(std::uint64_t bytes);
+  // `room_for_old`: see TranspositionTable::resize.
+  void resize_transposition_table(std::uint64_t bytes, std::uint64_t room_for_old = UINT64_MAX);
   // Sizes the thread pool and the table for the requested threads within max_memory.
   void fit_threads_and_table();
   // Returns true when the admission rules for a running search decided the line's outcome.

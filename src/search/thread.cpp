@@ -15,8 +15,11 @@ constexpr int kInitialBoardSize = 20;
 }
 
 Thread::Thread(std::size_t index)
-    : idx(index), board(Board::create(kInitialBoardSize, kInitialBoardSize)), histories(new HistoryTables) {
-  // The move ordering reads its follow-up rows at random over all 8 MiB, a page per row.
+    : idx(index),
+      board(Board::create_outside_heap(kInitialBoardSize, kInitialBoardSize)),
+      histories(platform::make_system_object<HistoryTables>()) {
+  // The move ordering reads its follow-up rows at random over all 8 MiB, a page per row. Advised
+  // before the first write, which is what decides the page size.
   platform::advise_large_pages(histories.get(), sizeof(HistoryTables));
   histories->clear();
   std::memset(static_cast<void*>(stack), 0, sizeof stack);
@@ -137,9 +140,11 @@ void ThreadPool::set_size(std::int64_t count, std::int64_t requested_multi_pv) {
   // The search thread may still be busy after its answer (the database merge reads multi_pv).
   wait_until_idle();
   const auto wanted = static_cast<std::size_t>(clamp_size(count));
+  // All the old threads go before the first new one is made: their memory returns to the system
+  // first, so the process never holds both.
   while (!threads_.empty()) threads_.pop_back();  // the last first, the main thread at the end
-  threads_.push_back(std::make_unique<MainThread>());
-  while (threads_.size() < wanted) threads_.push_back(std::make_unique<Thread>(threads_.size()));
+  threads_.push_back(platform::make_system_object<MainThread>());
+  while (threads_.size() < wanted) threads_.push_back(platform::make_system_object<Thread>(threads_.size()));
   size = threads_.size();
   multi_pv = static_cast<std::uint64_t>(requested_multi_pv);
 }

@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "platform/native_thread.h"
+#include "platform/system_object.h"
 #include "search/answer_lag.h"
 #include "search/history.h"
 #include "search/root_move.h"
@@ -47,7 +48,10 @@ struct IterationResult {
 std::size_t pick_answering_result(const std::vector<IterationResult>& results);
 
 // One search thread: its board copy, root moves, statistics and search stack. It sleeps in its
-// idle loop until woken for a search.
+// idle loop until woken for a search. The thread object, its board and its statistics each have
+// memory of their own from the system (see platform::SystemPtr): a pool rebuilt with fewer threads
+// gives the memory back rather than leaving it to the heap. Make threads with
+// platform::make_system_object.
 class Thread {
  public:
   explicit Thread(std::size_t index);
@@ -81,12 +85,12 @@ class Thread {
   std::size_t idx;
   std::size_t pv_index = 0;
   int sel_depth = 0;
-  std::unique_ptr<Board> board;
+  platform::SystemPtr<Board> board;
   std::vector<RootMove> root_moves;
   int root_depth = 0;
   int completed_depth = 0;
   std::int32_t eval_offset = 0;
-  std::unique_ptr<HistoryTables> histories;
+  platform::SystemPtr<HistoryTables> histories;
   SearchStack stack[kSearchStackSize];
   std::int32_t publish_countdown = 0;
   // A helper's board counts its nodes in a plain field that only the helper may read while it
@@ -214,7 +218,7 @@ class ThreadPool {
   SearchLimits limits;  // the running search's own copy
 
  private:
-  std::vector<std::unique_ptr<Thread>> threads_;
+  std::vector<platform::SystemPtr<Thread>> threads_;
 };
 
 ThreadPool& thread_pool();

@@ -26,23 +26,24 @@ std::uint32_t cluster_count_within(std::uint64_t bytes) {
   return count;
 }
 
-ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commit) {
+ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commit, std::uint64_t room_for_old) {
   const std::uint32_t wanted = cluster_count_for_budget(budget_bytes);
   release_pending();
   if (wanted == cluster_count_) return {table_bytes(), false};
 
+  // The old table goes first when the new one must be committed now, and when both together
+  // would hold more than the caller allows; otherwise it serves until the new one is ready.
+  const bool old_goes_first = commit == Commit::NOW || table_bytes() > room_for_old;
   // A size beyond what the machine can spare is cut down before anything is touched, and a size
   // the system then refuses is halved until it is granted. What can be spared is what is
-  // available now: in the background the old table is held until the new one is ready, so both
-  // must fit; committed now, the old table goes first and its memory counts as available.
+  // available now, plus the old table's memory when that goes first.
   std::uint64_t available = platform::memory_request_limit();
-  if (commit == Commit::NOW) available += std::min(table_bytes(), UINT64_MAX - available);
+  if (old_goes_first) available += std::min(table_bytes(), UINT64_MAX - available);
   std::uint32_t count = std::min(wanted, cluster_count_within(available));
   if (count == cluster_count_) return {table_bytes(), true};
 
-  // The old table goes first when the new one must be committed now; in the background the old
-  // one serves until the new one is ready, so both exist for a while.
-  if (commit == Commit::NOW) release_active();
+  const bool had_table = cluster_count_ != 0;
+  if (old_goes_first) release_active();
   // Large pages for a table committed in the background only where that cannot stall the
   // searching threads (see platform::large_pages_in_background).
   const bool large_pages = commit == Commit::NOW || platform::large_pages_in_background();
@@ -53,10 +54,13 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commi
     block = platform::allocate_large_block(std::size_t{count} * sizeof(TTCluster), large_pages);
   }
   const ResizeResult result{std::uint64_t{count} * sizeof(TTCluster), count != wanted};
-  if (commit == Commit::NOW || cluster_count_ == 0) {
+  if (commit == Commit::NOW || !had_table) {
     // The system hands out zeroed pages; committing them only spares the search the faults.
     platform::commit_now(block);
-    release_active();
+    activate(block, count);
+  } else if (cluster_count_ == 0) {
+    // The old table made room: the new one serves at once, without a commit that a move under
+    // the clock would wait for.
     activate(block, count);
   } else {
     pending_.reset(new PendingTable{count, platform::BackgroundCommit::start(block)});

@@ -120,7 +120,12 @@ class TranspositionTable {
   // Sizes the table for a byte budget. When the count is unchanged the entries stay; otherwise
   // the memory is replaced by fresh zeroed memory. A size the machine cannot provide gives the
   // largest power-of-two size that it can, reported in the result.
-  ResizeResult resize(std::uint64_t budget_bytes, Commit commit = Commit::NOW);
+  // `room_for_old` is what the old table may still take up while the new one is committed in the
+  // background. An old table larger than that is given back before the new one is allocated, and
+  // the new one then serves at once, its pages coming in as the search first touches them (the
+  // system hands them out zeroed: an empty table).
+  ResizeResult resize(std::uint64_t budget_bytes, Commit commit = Commit::NOW,
+                      std::uint64_t room_for_old = UINT64_MAX);
 
   // Zeroes every cluster; the generation stays.
   void clear();

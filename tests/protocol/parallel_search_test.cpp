@@ -174,17 +174,18 @@ TEST(ParallelMemory, HelpersComeOffMaxMemoryAndTooManyAreRefused) {
   PoolOfOne restore;
   CaptureSink sink;
   Protocol protocol{15, make_string_source(""), sink};
-  constexpr std::uint64_t kBudget = 64u << 20;
+  constexpr std::uint64_t kBudget = 128u << 20;
   protocol.dispatch("info max_memory " + std::to_string(kBudget));
   protocol.dispatch("info thread_num 4");
   transposition_table().finish_pending();
   EXPECT_EQ(thread_pool().size, 4u);
-  const std::uint64_t table = std::uint64_t{cluster_count_for_budget(kBudget - 3 * helper_thread_bytes())} * 32;
+  const std::uint64_t rest = process_base_bytes() + 3 * helper_thread_bytes();
+  const std::uint64_t table = std::uint64_t{cluster_count_for_budget(kBudget - rest)} * 32;
   EXPECT_EQ(transposition_table().table_bytes(), table);
-  EXPECT_LE(table + 3 * helper_thread_bytes(), kBudget);
+  EXPECT_LE(rest + table, kBudget);
   EXPECT_TRUE(sink.lines().empty());
 
-  protocol.dispatch("info thread_num 64");  // 63 helpers do not fit in 64 MiB
+  protocol.dispatch("info thread_num 64");  // 63 helpers do not fit in 128 MiB
   const std::int64_t fitted = plan_search_memory(kBudget, 64).threads;
   EXPECT_LT(fitted, 64);
   EXPECT_EQ(thread_pool().size, static_cast<std::uint64_t>(fitted));

@@ -35,7 +35,7 @@ class NodeRules : public ::testing::Test {
   }
 
   void set_position(std::initializer_list<Stone> stones, Color to_move) {
-    thread->board = Board::create(15, 15);
+    thread->board->init(15, 15);
     for (const Stone& s : stones) thread->board->make_move(move_of(make_point(s.x, s.y), s.color));
     thread->board->set_side_to_move(to_move == kColor1 ? 1 : 0);
   }

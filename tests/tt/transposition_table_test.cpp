@@ -335,6 +335,39 @@ TEST(TranspositionTableBackground, OldTableServesUntilTheNewOneIsCommitted) {
   EXPECT_FALSE(found);
 }
 
+// Under a memory budget the old table may stay beside the new one only when the caller has room
+// for it; otherwise it is given back first and the new one, empty, serves at once.
+TEST(TranspositionTableBackground, AnOldTableWithoutRoomGoesBeforeTheNewOneIsAllocated) {
+  struct Case {
+    std::uint64_t old_budget, new_budget;
+  };
+  const Case cases[] = {{std::uint64_t{8} << 20, std::uint64_t{1} << 20},  // shrinking
+                        {std::uint64_t{1} << 20, std::uint64_t{8} << 20}};  // growing
+  for (const Case& c : cases) {
+    TranspositionTable table;
+    table.resize(c.old_budget);
+    const std::uint64_t old_bytes = table.table_bytes();
+    bool found = false;
+    const std::uint64_t key = 0x1234'5678'9abc'def0ull;
+    table.probe(key, found)->save(key, 100, 50, BOUND_EXACT, 10, 0x405);
+
+    const ResizeResult result = table.resize(c.new_budget, TranspositionTable::Commit::IN_BACKGROUND, old_bytes - 1);
+    EXPECT_EQ(table.cluster_count(), cluster_count_for_budget(c.new_budget)) << c.new_budget;
+    EXPECT_EQ(result.bytes, table.table_bytes());
+    table.probe(key, found);
+    EXPECT_FALSE(found);
+    table.probe(key, found)->save(key, 100, 50, BOUND_EXACT, 10, 0x405);
+    table.new_search();  // nothing pending takes over
+    EXPECT_EQ(table.probe(key, found)->move, 0x405u) << c.new_budget;
+
+    // With room for it the old table serves on until the new one is committed.
+    const std::uint32_t count = table.cluster_count();
+    table.resize(c.old_budget, TranspositionTable::Commit::IN_BACKGROUND, table.table_bytes());
+    EXPECT_EQ(table.cluster_count(), count) << c.new_budget;
+    EXPECT_TRUE(table.probe(key, found) != nullptr && found);
+  }
+}
+
 // Large pages wherever the system allows them: a table committed at once always asks, one committed
 // in the background only where that cannot stall the search (on Windows, every INFO-sized table).
 TEST(TranspositionTableLargePages, AskedForAsThePlatformAllows) {
