@@ -110,10 +110,6 @@ class Engine:
     def sizes(self):
         return (status_kib(self.proc.pid, "VmRSS") * 1024, status_kib(self.proc.pid, "VmHWM") * 1024)
 
-    def forget_peak(self):
-        with open(f"/proc/{self.proc.pid}/clear_refs", "w") as f:
-            f.write("5")
-
     def close(self):
         try:
             self.send("END")
@@ -124,24 +120,19 @@ class Engine:
 GOMOCUP_LIMIT = 350000000
 
 def threads_under_limit(name, steps):
-    # `steps`: INFO lines, each followed by a search unless it is marked "no search". Before the
-    # first MAX_MEMORY there is no limit to hold: the peak counts from there on.
+    # `steps`: INFO lines, each followed by that many searches. The peak is the process's own from
+    # its start: a thread count sent before the budget must not be built ahead of it either.
     worst_resident = worst_peak = 0
     with tempfile.TemporaryDirectory() as workdir:
         e = Engine(workdir)
         try:
-            limited = False
             for info, searches in steps:
                 e.send(info)
                 e.settle()
-                if not limited and "MAX_MEMORY" in info:
-                    limited = True
-                    e.forget_peak()
                 for _ in range(searches):
                     e.search()
                 resident, peak = e.sizes()
-                if limited:
-                    worst_resident, worst_peak = max(worst_resident, resident), max(worst_peak, peak)
+                worst_resident, worst_peak = max(worst_resident, resident), max(worst_peak, peak)
         finally:
             e.close()
     ok = worst_peak < GOMOCUP_LIMIT

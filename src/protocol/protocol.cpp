@@ -397,10 +397,10 @@ void Protocol::apply_info(std::string_view argument) {
     }
     case InfoKey::THREAD_NUM:
       thread_request = ThreadPool::clamp_size(n);
-      if (max_memory_given)
-        fit_threads_and_table();
-      else
-        thread_pool().set_size(thread_request, static_cast<std::int64_t>(thread_pool().multi_pv));
+      // Without a budget yet the helpers are built when the next search starts: managers send
+      // max_memory after the thread count as often as before it, and 64 threads built at once
+      // would take the process far past a budget that follows a moment later.
+      if (max_memory_given) fit_threads_and_table();
       break;
     case InfoKey::SHOW_DETAIL: show_detail = n > 0; break;
     case InfoKey::USEDATABASE:
@@ -457,9 +457,16 @@ SearchLimits Protocol::build_search_limits() const {
   return limits;
 }
 
+void Protocol::build_requested_threads() {
+  ThreadPool& pool = thread_pool();
+  if (!max_memory_given && pool.size != static_cast<std::uint64_t>(thread_request))
+    pool.set_size(thread_request, static_cast<std::int64_t>(pool.multi_pv));
+}
+
 void Protocol::think(bool ponder) {
   ThreadPool& pool = thread_pool();
   pool.wait_until_idle();
+  build_requested_threads();
   SearchLimits limits = build_search_limits();
   SearchSettings settings;
   settings.use_database = use_database;

@@ -153,6 +153,8 @@ class Protocol final : public SearchListener {
   void resize_transposition_table(std::uint64_t bytes, std::uint64_t room_for_old = UINT64_MAX);
   // Sizes the thread pool and the table for the requested threads within max_memory.
   void fit_threads_and_table();
+  // Builds the thread count INFO thread_num asked for while no max_memory was given.
+  void build_requested_threads();
   // Returns true when the admission rules for a running search decided the line's outcome.
   bool admit_during_search(const IdentifiedCommand& command, std::string_view line);
   bool handle(const IdentifiedCommand& command, std::string_view line);
