@@ -127,6 +127,10 @@ bool Database::resolve_files(const char* action, Files& files) {
     report_error(std::string("not ") + action + " (" + files.shown + ")", "the path names a folder, not a file");
     return false;
   }
+  if (stamp.special != platform::SpecialFile::none) {
+    report_error(std::string("not ") + action + " (" + files.shown + ")", platform::refusal_reason(stamp.special));
+    return false;
+  }
   return true;
 }
 

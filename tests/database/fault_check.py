@@ -8,6 +8,7 @@ import random
 import resource
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -386,6 +387,42 @@ def test_damaged_files(work):
     check(engine.error_lines(), "1 GB file: no ERROR line")
 
 
+def ended_within(engine, seconds):
+    """The exit status, or None (and the engine killed) when it did not end in time."""
+    try:
+        return engine.process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        engine.kill()
+        return None
+
+
+def test_special_paths(work):
+    """A FIFO or a character device as the database: START is answered, one ERROR line names the
+    path and the reason, and the path is left as it was (a FIFO used to hang the engine before
+    OK; a device was reported damaged and then replaced by a regular file)."""
+    fifo = os.path.join(work, "fifo.db")
+    os.mkfifo(fifo)
+    device = "/dev/null"  # an ordinary user cannot replace it; root gets a device of its own
+    if os.geteuid() == 0:
+        device = os.path.join(work, "null.db")
+        os.mknod(device, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+    rng = random.Random(13)
+    for path, is_kind in ((fifo, stat.S_ISFIFO), (device, stat.S_ISCHR)):
+        engine = Engine(work, ["DATABASE", path])
+        engine.send(SETUP)
+        if not check(engine.wait_for(lambda l: l == "OK", timeout=10) is not None, f"{path}: START not answered"):
+            engine.kill()
+            continue
+        play_search(engine, rng)
+        engine.send("END\n")
+        check(ended_within(engine, 20) == 0, f"{path}: no exit with status 0 after END")
+        errors = engine.error_lines()
+        check(errors and all(path in line and line.endswith("not a regular file") for line in errors),
+              f"{path}: {errors}")
+        check(is_kind(os.stat(path).st_mode), f"{path}: replaced")
+        check(not os.path.exists(path + ".bad"), f"{path}: copied as damaged")
+
+
 def test_no_false_records(work):
     """Stopped searches and ponder misses store no proven result they did not prove."""
     path = os.path.join(work, "stops.db")
@@ -425,6 +462,7 @@ TESTS = {
     "readonly": test_read_only_folder,
     "full": test_full_disk,
     "damaged": test_damaged_files,
+    "special": test_special_paths,
     "stops": test_no_false_records,
 }
 
