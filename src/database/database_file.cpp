@@ -275,8 +275,8 @@ bool Database::write_and_replace(const Files& files, ByteBlock image) {
   const fs::path temporary = fresh_temporary(files);
   std::string error;
   platform::File out;
-  const bool written = out.create_new(temporary, error) && out.write_all(image.span(), error) && out.sync(error) &&
-                       out.close(error);
+  const bool written = out.create_new(temporary, error) && out.take_attributes_of(files.target, error) &&
+                       out.write_all(image.span(), error) && out.sync(error) && out.close(error);
   if (!written) {
     std::string ignored;
     out.close(ignored);

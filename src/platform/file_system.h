@@ -62,6 +62,11 @@ class File {
   bool open_read(const std::filesystem::path& path, std::string& error);
   // Creates a new file; fails when one of that name exists already.
   bool create_new(const std::filesystem::path& path, std::string& error);
+  // Gives this new file the permission bits, owner and group of the file at `original`, so that
+  // a replacement keeps what the user set: the owner and group where the process may set them,
+  // the permission bits (not the set-id bits) always. Nothing to do when `original` does not
+  // exist (a first save keeps the umask's default) or on Windows.
+  bool take_attributes_of(const std::filesystem::path& original, std::string& error);
 
   // Reads what is there, up to the span's size: the count read, 0 at the end, -1 on an error.
   std::int64_t read_some(std::span<std::uint8_t> bytes, std::string& error);

@@ -20,6 +20,9 @@ constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on links followed
 constexpr std::size_t kCopyChunkBytes = 1 << 20;
 constexpr auto kLockRetryStep = std::chrono::milliseconds(10);
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+// What a replacement keeps of the file it replaces: read, write and execute for owner, group and
+// others; set-id and sticky bits mean nothing on a data file and are not granted again.
+constexpr mode_t kKeptModeBits = 0777;
 
 bool fail(std::string& error) {
   error = std::strerror(errno);
@@ -118,6 +121,17 @@ bool File::create_new(const fs::path& path, std::string& error) {
   return true;
 }
 
+bool File::take_attributes_of(const fs::path& original, std::string& error) {
+  struct stat status {};
+  if (::stat(original.c_str(), &status) != 0) return errno == ENOENT || fail(error);
+  const int fd = fd_of(handle_);
+  // Only root (or the owner, for a group it belongs to) may give a file away: elsewhere the new
+  // file stays the saving user's, as any editor's save leaves it.
+  if (retry([&] { return ::fchown(fd, status.st_uid, status.st_gid); }) != 0 && errno != EPERM) return fail(error);
+  if (retry([&] { return ::fchmod(fd, status.st_mode & kKeptModeBits); }) != 0) return fail(error);
+  return true;
+}
+
 std::int64_t File::read_some(std::span<std::uint8_t> bytes, std::string& error) {
   const ssize_t got = retry([&] { return ::read(fd_of(handle_), bytes.data(), bytes.size()); });
   if (got < 0) fail(error);
@@ -175,7 +189,8 @@ bool link_or_copy(const fs::path& from, const fs::path& to, std::string& error) 
   if (!regular(status, error)) return false;
   if (::link(from.c_str(), to.c_str()) == 0) return true;
   File source, copy;
-  if (!source.open_read(from, error) || !copy.create_new(to, error)) return false;
+  if (!source.open_read(from, error) || !copy.create_new(to, error) || !copy.take_attributes_of(from, error))
+    return false;
   std::vector<std::uint8_t> chunk(kCopyChunkBytes);
   for (;;) {
     const std::int64_t got = source.read_some(chunk, error);

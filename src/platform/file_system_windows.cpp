@@ -164,6 +164,9 @@ bool File::create_new(const fs::path& path, std::string& error) {
   return true;
 }
 
+// The new file inherits the folder's access rules, as the file it replaces did.
+bool File::take_attributes_of(const fs::path&, std::string&) { return true; }
+
 std::int64_t File::read_some(std::span<std::uint8_t> bytes, std::string& error) {
   DWORD got = 0;
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kMaxIoChunk));

@@ -296,6 +296,43 @@ TEST_F(DatabaseFile, SpecialFilesAreRefusedAndNeverReplaced) {
   }
 }
 
+// Saving replaces the file by a new one; it keeps the permissions, owner and group the user gave
+// the old one (another owner only when the engine runs as root). A new file gets the usual mode.
+TEST_F(DatabaseFile, SavesKeepTheFilesPermissionsOwnerAndGroup) {
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {0600, 0444, 0640, 0755}) {
+    SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    write_file(path_, concat({le(1, 4), bytes_of_record(searched({{7, 7}}, 4))}));
+    ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown(path_.c_str(), 1234, 2345), 0);
+    }
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    Database database(path_);
+    EXPECT_TRUE(database.load());
+    database.merge(searched({{2, 2}}, 1));
+    ASSERT_TRUE(database.save());
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file indeed
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+  }
+  fs::remove_all(directory_);
+  fs::create_directories(directory_);
+  const mode_t umask_now = ::umask(022);
+  ::umask(umask_now);
+  Database fresh(path_);
+  fresh.merge(searched({{2, 2}}, 1));
+  ASSERT_TRUE(fresh.save());
+  struct stat created {};
+  ASSERT_EQ(::stat(path_.c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 07777, 0666 & ~umask_now);
+}
+
 TEST_F(DatabaseFile, EmptyPathAndMissingFolderAreErrorsThatKeepTheRecords) {
   for (const std::string& path : {std::string(), (directory_ / "missing" / "positions.db").string()}) {
     Database database(path);
