@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fault tests of the position database file, run against the built engine the way users break
 it: kills during saves, two engines on one file, a read-only folder, a full disk, damaged files,
-stopped searches. Usage: fault_check.py BUILD_DIR [TEST ...]. Exit status 0 when all pass."""
+FIFOs and devices as the path, ending by signals, stopped searches. Usage: fault_check.py BUILD_DIR [TEST ...]. Exit status 0 when all pass."""
 
 import os
 import random
@@ -423,6 +423,53 @@ def test_special_paths(work):
         check(not os.path.exists(path + ".bad"), f"{path}: copied as damaged")
 
 
+def test_signals(work):
+    """SIGTERM, SIGINT and SIGHUP save what END would have saved, and the engine exits with status
+    0: when idle on its input, during a search without a time limit, and with two more signals
+    arriving while the save is held up in its rename."""
+    expected = records_of_engine(work, "by_end.db", 3)
+    check(expected, "no records learned")
+
+    def learn(path, env=None):
+        engine = Engine(work, ["DATABASE", path], env=env)
+        engine.send(SETUP)
+        rng = random.Random(3)
+        for _ in range(4):
+            play_search(engine, rng)
+        return engine
+
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        path = os.path.join(work, f"idle{number}.db")
+        engine = learn(path)
+        engine.process.send_signal(number)
+        status = ended_within(engine, 10)
+        check(status == 0, f"signal {number} when idle: exit status {status}")
+        check(os.path.exists(path) and keys_of(path)[1] == expected, f"signal {number} when idle: records lost")
+
+    path = os.path.join(work, "searching.db")
+    engine = learn(path)
+    engine.send("INFO MAX_DEPTH 100\nINFO TIMEOUT_TURN 0\nINFO TIMEOUT_MATCH 0\nBEGIN\n")
+    time.sleep(0.5)
+    check(engine.process.poll() is None, "the search without a limit ended by itself")
+    engine.process.send_signal(signal.SIGTERM)
+    status = ended_within(engine, 10)
+    check(status == 0, f"SIGTERM during a search: exit status {status}")
+    check(os.path.exists(path) and expected <= keys_of(path)[1], "SIGTERM during a search: records lost")
+
+    if os.path.exists(SHIM):
+        path = os.path.join(work, "twice.db")
+        env = dict(os.environ, LD_PRELOAD=SHIM, KORVEL_PAUSE_RENAME_TO=os.path.realpath(path), KORVEL_PAUSE_MS="1000")
+        engine = learn(path, env)
+        engine.process.send_signal(signal.SIGTERM)
+        paused = engine.wait_for(lambda line: line == "PAUSED", timeout=10, stream=engine.errors)
+        check(paused is not None, "the save on SIGTERM never reached its rename")
+        engine.process.send_signal(signal.SIGTERM)
+        engine.process.send_signal(signal.SIGINT)
+        status = ended_within(engine, 10)
+        check(status == 0, f"signals during the save: exit status {status}")
+        check(os.path.exists(path) and keys_of(path)[1] == expected, "signals during the save: records lost")
+
+
 def test_no_false_records(work):
     """Stopped searches and ponder misses store no proven result they did not prove."""
     path = os.path.join(work, "stops.db")
@@ -463,6 +510,7 @@ TESTS = {
     "full": test_full_disk,
     "damaged": test_damaged_files,
     "special": test_special_paths,
+    "signals": test_signals,
     "stops": test_no_false_records,
 }
 
