@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Database fault tests against the engine that 'make test' built: kills during saves (SIGKILL at
 # random moments and inside the window between backup and replacement), two engines on one
-# file, a read-only folder, a full disk (file-size limit), damaged files and stopped searches.
+# file, a read-only folder, a full disk (file-size limit), damaged files, FIFOs and devices as the
+# path, ending by SIGTERM/SIGINT/SIGHUP and stopped searches.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh

@@ -127,6 +127,10 @@ bool Database::resolve_files(const char* action, Files& files) {
     report_error(std::string("not ") + action + " (" + files.shown + ")", "the path names a folder, not a file");
     return false;
   }
+  if (stamp.special != platform::SpecialFile::none) {
+    report_error(std::string("not ") + action + " (" + files.shown + ")", platform::refusal_reason(stamp.special));
+    return false;
+  }
   return true;
 }
 
@@ -271,8 +275,8 @@ bool Database::write_and_replace(const Files& files, ByteBlock image) {
   const fs::path temporary = fresh_temporary(files);
   std::string error;
   platform::File out;
-  const bool written = out.create_new(temporary, error) && out.write_all(image.span(), error) && out.sync(error) &&
-                       out.close(error);
+  const bool written = out.create_new(temporary, error) && out.take_attributes_of(files.target, error) &&
+                       out.write_all(image.span(), error) && out.sync(error) && out.close(error);
   if (!written) {
     std::string ignored;
     out.close(ignored);

@@ -10,6 +10,7 @@
 #include "frame/random.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/termination.h"
 #include "protocol/line_io.h"
 #include "protocol/protocol.h"
 #include "search/reductions.h"
@@ -53,6 +54,9 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
   }
 
   Protocol protocol(kStartupBoardSize, std::move(input), output);
+  // From here on a SIGTERM or a closed console ends the protocol as END does, so that the
+  // destructor saves the database.
+  platform::on_termination_request(protocol.end_requester());
   if (options.pondering) protocol.push_input("info pondering 1");
   if (!options.database_path.empty()) protocol.set_database(options.database_path);
   protocol.run();

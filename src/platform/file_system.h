@@ -24,18 +24,27 @@ bool native_path(std::string_view bytes, std::filesystem::path& path, std::strin
 // resolves to that target, so that the first save creates it.
 std::filesystem::path resolve_links(const std::filesystem::path& path);
 
-// What a path names now. `changed_since` tells whether the file may have been rewritten between
+// What a path names when it is neither a regular file nor a folder. The database reads and
+// replaces regular files only: opening a FIFO waits for a writer that never comes, and renaming a
+// file over a device takes the device away from the whole system.
+enum class SpecialFile : std::uint8_t { none, fifo, character_device, block_device, socket, other };
+
+// The reason such a path is refused, for error lines ("the path names a FIFO, not a regular file").
+std::string refusal_reason(SpecialFile kind);
+
+// What a path names now. `same_file_as` tells whether the file may have been rewritten between
 // two looks (another inode, size or modification time).
 struct FileStamp {
   bool exists = false;
   bool directory = false;
+  SpecialFile special = SpecialFile::none;
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
   std::uint64_t identity = 0;  // inode or file index; 0 where the system gives none
 
   bool same_file_as(const FileStamp& other) const {
-    return exists == other.exists && directory == other.directory && size == other.size &&
-           modified_ns == other.modified_ns && identity == other.identity;
+    return exists == other.exists && directory == other.directory && special == other.special &&
+           size == other.size && modified_ns == other.modified_ns && identity == other.identity;
   }
 };
 bool stamp_of(const std::filesystem::path& path, FileStamp& stamp, std::string& error);
@@ -48,9 +57,16 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
+  // Opens a regular file (a link to one included); anything else is refused without waiting,
+  // even when it was swapped in after a look at the path.
   bool open_read(const std::filesystem::path& path, std::string& error);
   // Creates a new file; fails when one of that name exists already.
   bool create_new(const std::filesystem::path& path, std::string& error);
+  // Gives this new file the permission bits, owner and group of the file at `original`, so that
+  // a replacement keeps what the user set: the owner and group where the process may set them,
+  // the permission bits (not the set-id bits) always. Nothing to do when `original` does not
+  // exist (a first save keeps the umask's default) or on Windows.
+  bool take_attributes_of(const std::filesystem::path& original, std::string& error);
 
   // Reads what is there, up to the span's size: the count read, 0 at the end, -1 on an error.
   std::int64_t read_some(std::span<std::uint8_t> bytes, std::string& error);
@@ -66,7 +82,8 @@ class File {
 };
 
 // Renames `from` to `to` in one step, replacing a file at `to`: a reader sees either the old or
-// the new file, never none. The two must be in the same folder.
+// the new file, never none. The two must be in the same folder. Only a regular file (or a
+// symbolic link) at `to` is replaced; a folder, FIFO or device there is refused.
 bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
 
 // Makes the renames and creations in a folder survive a power loss (nothing to do on Windows,
@@ -74,7 +91,7 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
 bool sync_folder(const std::filesystem::path& folder, std::string& error);
 
 // A second name for the contents of `from` at `to`, which must not exist: a hard link where the
-// file system has them, otherwise a durable copy.
+// file system has them, otherwise a durable copy. `from` must be a regular file.
 bool link_or_copy(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
 
 // Removes a file; a missing file is no error.

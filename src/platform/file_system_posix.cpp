@@ -20,6 +20,9 @@ constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on links followed
 constexpr std::size_t kCopyChunkBytes = 1 << 20;
 constexpr auto kLockRetryStep = std::chrono::milliseconds(10);
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+// What a replacement keeps of the file it replaces: read, write and execute for owner, group and
+// others; set-id and sticky bits mean nothing on a data file and are not granted again.
+constexpr mode_t kKeptModeBits = 0777;
 
 bool fail(std::string& error) {
   error = std::strerror(errno);
@@ -27,6 +30,22 @@ bool fail(std::string& error) {
 }
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+
+SpecialFile special_of(mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode)) return SpecialFile::none;
+  if (S_ISFIFO(mode)) return SpecialFile::fifo;
+  if (S_ISCHR(mode)) return SpecialFile::character_device;
+  if (S_ISBLK(mode)) return SpecialFile::block_device;
+  if (S_ISSOCK(mode)) return SpecialFile::socket;
+  return SpecialFile::other;
+}
+
+// True for a regular file; otherwise false with the reason.
+bool regular(const struct stat& status, std::string& error) {
+  if (S_ISREG(status.st_mode)) return true;
+  error = S_ISDIR(status.st_mode) ? "the path names a folder, not a file" : refusal_reason(special_of(status.st_mode));
+  return false;
+}
 
 // A descriptor call interrupted by a signal is repeated.
 template <typename Call>
@@ -70,6 +89,7 @@ bool stamp_of(const fs::path& path, FileStamp& stamp, std::string& error) {
   }
   stamp.exists = true;
   stamp.directory = S_ISDIR(status.st_mode);
+  stamp.special = special_of(status.st_mode);
   stamp.size = static_cast<std::uint64_t>(status.st_size);
   stamp.modified_ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
   stamp.identity = static_cast<std::uint64_t>(status.st_ino) ^ (static_cast<std::uint64_t>(status.st_dev) << 32);
@@ -81,9 +101,16 @@ File::~File() {
 }
 
 bool File::open_read(const fs::path& path, std::string& error) {
-  const int fd = retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  // Without O_NONBLOCK opening a FIFO waits for a writer; the type is checked on the open file,
+  // so that a path swapped after an earlier look is caught too.
+  const int fd = retry([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return fail(error);
   handle_ = fd;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return fail(error);
+  if (!regular(status, error)) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(error);
   return true;
 }
 
@@ -91,6 +118,17 @@ bool File::create_new(const fs::path& path, std::string& error) {
   const int fd = retry([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode); });
   if (fd < 0) return fail(error);
   handle_ = fd;
+  return true;
+}
+
+bool File::take_attributes_of(const fs::path& original, std::string& error) {
+  struct stat status {};
+  if (::stat(original.c_str(), &status) != 0) return errno == ENOENT || fail(error);
+  const int fd = fd_of(handle_);
+  // Only root (or the owner, for a group it belongs to) may give a file away: elsewhere the new
+  // file stays the saving user's, as any editor's save leaves it.
+  if (retry([&] { return ::fchown(fd, status.st_uid, status.st_gid); }) != 0 && errno != EPERM) return fail(error);
+  if (retry([&] { return ::fchmod(fd, status.st_mode & kKeptModeBits); }) != 0) return fail(error);
   return true;
 }
 
@@ -124,6 +162,13 @@ bool File::close(std::string& error) {
 }
 
 bool replace_file(const fs::path& from, const fs::path& to, std::string& error) {
+  // rename replaces whatever has the name; this look comes as late as the system allows.
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) {
+    if (!S_ISLNK(status.st_mode) && !regular(status, error)) return false;
+  } else if (errno != ENOENT) {
+    return fail(error);
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(error);
   return true;
 }
@@ -139,9 +184,13 @@ bool sync_folder(const fs::path& folder, std::string& error) {
 }
 
 bool link_or_copy(const fs::path& from, const fs::path& to, std::string& error) {
+  struct stat status {};
+  if (::stat(from.c_str(), &status) != 0) return fail(error);
+  if (!regular(status, error)) return false;
   if (::link(from.c_str(), to.c_str()) == 0) return true;
   File source, copy;
-  if (!source.open_read(from, error) || !copy.create_new(to, error)) return false;
+  if (!source.open_read(from, error) || !copy.create_new(to, error) || !copy.take_attributes_of(from, error))
+    return false;
   std::vector<std::uint8_t> chunk(kCopyChunkBytes);
   for (;;) {
     const std::int64_t got = source.read_some(chunk, error);
@@ -161,7 +210,9 @@ FileLock::~FileLock() { release(); }
 
 bool FileLock::acquire(const fs::path& path, int timeout_ms, std::string& error) {
   release();
-  const int fd = retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); });
+  // O_NONBLOCK: a FIFO put at the lock's name must not hold the save up.
+  const int fd =
+      retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, kNewFileMode); });
   if (fd < 0) return fail(error);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   // flock locks belong to the open file, so two Database objects of one process exclude each

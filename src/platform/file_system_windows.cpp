@@ -1,8 +1,10 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
+#include <cwctype>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -37,6 +39,43 @@ bool to_wide(std::string_view bytes, UINT code_page, std::wstring& wide) {
   wide.assign(static_cast<std::size_t>(length), L'\0');
   return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
                              wide.data(), length) == length;
+}
+
+// Names the system keeps for devices in every folder ("NUL", "com1.txt", "CONOUT$"), and paths
+// in the device namespace (\\.\pipe\..., \\.\PhysicalDrive0): never files.
+SpecialFile special_name(const fs::path& path) {
+  const std::wstring& whole = path.native();
+  if (whole.starts_with(L"\\\\.\\") || whole.starts_with(L"//./")) return SpecialFile::other;
+  std::wstring stem = path.filename().native();
+  stem = stem.substr(0, stem.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+  static constexpr std::array<const wchar_t*, 6> kDevices = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* device : kDevices)
+    if (stem == device) return SpecialFile::character_device;
+  const bool port = stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'1' &&
+                    stem[3] <= L'9';
+  return port ? SpecialFile::character_device : SpecialFile::none;
+}
+
+// True, with the reason, when the path names a device or a folder; a missing path is a file to be.
+bool not_a_file(const fs::path& path, std::string& error) {
+  const SpecialFile special = special_name(path);
+  if (special != SpecialFile::none) {
+    error = refusal_reason(special);
+    return true;
+  }
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    error = refusal_reason(SpecialFile::character_device);
+    return true;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = "the path names a folder, not a file";
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -78,6 +117,11 @@ fs::path resolve_links(const fs::path& path) {
 
 bool stamp_of(const fs::path& path, FileStamp& stamp, std::string& error) {
   stamp = FileStamp{};
+  stamp.special = special_name(path);
+  if (stamp.special != SpecialFile::none) {
+    stamp.exists = true;  // a device is always there; asking the system about it could open it
+    return true;
+  }
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
     const DWORD code = GetLastError();
@@ -86,6 +130,7 @@ bool stamp_of(const fs::path& path, FileStamp& stamp, std::string& error) {
   }
   stamp.exists = true;
   stamp.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) stamp.special = SpecialFile::character_device;
   stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   const std::uint64_t ticks =
       (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
@@ -99,10 +144,17 @@ File::~File() {
 }
 
 bool File::open_read(const fs::path& path, std::string& error) {
+  if (not_a_file(path, error)) return false;  // opening a device or pipe may already act on it
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return fail(error);
   handle_ = reinterpret_cast<std::intptr_t>(file);
-  return true;
+  // The open file itself, in case the path was swapped after the look above.
+  switch (GetFileType(file)) {
+    case FILE_TYPE_DISK: return true;
+    case FILE_TYPE_PIPE: error = refusal_reason(SpecialFile::fifo); return false;
+    case FILE_TYPE_CHAR: error = refusal_reason(SpecialFile::character_device); return false;
+    default: error = refusal_reason(SpecialFile::other); return false;
+  }
 }
 
 bool File::create_new(const fs::path& path, std::string& error) {
@@ -111,6 +163,9 @@ bool File::create_new(const fs::path& path, std::string& error) {
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;
 }
+
+// The new file inherits the folder's access rules, as the file it replaces did.
+bool File::take_attributes_of(const fs::path&, std::string&) { return true; }
 
 std::int64_t File::read_some(std::span<std::uint8_t> bytes, std::string& error) {
   DWORD got = 0;
@@ -146,6 +201,7 @@ bool File::close(std::string& error) {
 }
 
 bool replace_file(const fs::path& from, const fs::path& to, std::string& error) {
+  if (not_a_file(to, error)) return false;
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return fail(error);
   return true;
 }
@@ -153,6 +209,7 @@ bool replace_file(const fs::path& from, const fs::path& to, std::string& error) 
 bool sync_folder(const fs::path&, std::string&) { return true; }
 
 bool link_or_copy(const fs::path& from, const fs::path& to, std::string& error) {
+  if (not_a_file(from, error)) return false;
   if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
   if (!CopyFileW(from.c_str(), to.c_str(), TRUE)) return fail(error);
   // CopyFileW returns before the copy is on the disk.

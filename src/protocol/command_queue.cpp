@@ -5,6 +5,7 @@ namespace korvel {
 void CommandQueue::push(std::string line, std::string original, std::int64_t read_time_ms, bool from_engine) {
   {
     std::lock_guard lock(mutex_);
+    if (ended_now_) return;
     lines_.push_back({std::move(line), std::move(original), read_time_ms, from_engine});
   }
   ready_.notify_one();
@@ -13,6 +14,16 @@ void CommandQueue::push(std::string line, std::string original, std::int64_t rea
 void CommandQueue::close() {
   {
     std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
+}
+
+void CommandQueue::end_now() {
+  {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+    ended_now_ = true;
     closed_ = true;
   }
   ready_.notify_all();

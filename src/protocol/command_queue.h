@@ -26,6 +26,9 @@ class CommandQueue {
  public:
   void push(std::string line, std::string original, std::int64_t read_time_ms, bool from_engine = false);
   void close();
+  // Ends the input now, as if it had ended before the lines still waiting: they are dropped,
+  // and so is every line pushed later.
+  void end_now();
   // Blocks until a line is available; returns nothing once the queue is empty and closed.
   std::optional<QueuedLine> pop();
   // True when a waiting line satisfies the predicate, or when the queue is closed and empty.
@@ -36,6 +39,7 @@ class CommandQueue {
   std::condition_variable ready_;
   std::deque<QueuedLine> lines_;
   bool closed_ = false;
+  bool ended_now_ = false;
 };
 
 }  // namespace korvel

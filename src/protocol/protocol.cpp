@@ -185,6 +185,13 @@ void Protocol::run() {
   }
 }
 
+std::function<void()> Protocol::end_requester() const {
+  return [channel = reader_] {
+    channel->reader_stop = true;
+    channel->queue.end_now();
+  };
+}
+
 bool Protocol::dispatch(std::string_view raw_line) {
   std::string line = to_upper(raw_line);
   IdentifiedCommand command = identify_command(line);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,10 @@ class Protocol final : public SearchListener {
 
   // The command loop: runs until END or the end of input.
   void run();
+  // What makes the command loop end as at END, stopping a running search first, from any thread
+  // and at any time (even after this object is gone, when it does nothing): the input ends at
+  // once, lines not yet handled included. For requests to end from outside the engine.
+  std::function<void()> end_requester() const;
   // Handles one line; false after END.
   bool dispatch(std::string_view line);
 

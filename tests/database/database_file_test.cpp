@@ -1,6 +1,10 @@
+#include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <initializer_list>
 #include <iterator>
 #include <random>
@@ -9,6 +13,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/file_system.h"
 
@@ -202,6 +209,128 @@ TEST_F(DatabaseFile, ASymbolicLinkIsFollowedAndKept) {
   Database reopened(path_);
   EXPECT_TRUE(reopened.load());
   EXPECT_EQ(reopened.count(), 2u);
+}
+
+// True when `step` returns within a few seconds. A step stuck opening the FIFO at `path` is then
+// let go (each open for writing releases a waiting reader), so that the test ends either way.
+bool returns_promptly(const std::string& path, const std::function<void()>& step) {
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  std::thread runner([&] {
+    step();
+    done.set_value();
+  });
+  const bool prompt = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  runner.join();
+  return prompt;
+}
+
+// A FIFO or a device at the path, whether there at the load or put there after it, is neither
+// opened for reading (a FIFO would wait forever) nor replaced (a device would be taken from the
+// system); the records wait for a path that works.
+TEST_F(DatabaseFile, SpecialFilesAreRefusedAndNeverReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    mode_t type;
+  };
+  // Only root can put a device in a scratch folder; elsewhere /dev/null itself is safe to use,
+  // since an ordinary user cannot replace it.
+  const bool root = ::geteuid() == 0;
+  const Case cases[] = {
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, S_IFIFO},
+      {"character device",
+       [root](const std::string& path) {
+         if (!root) return fs::create_symlink("/dev/null", path);
+         ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+       },
+       S_IFCHR},
+  };
+  const DbRecord one = searched({{7, 7}}, 4);
+  const DbRecord two = searched({{2, 2}}, 1);
+  auto is_special = [&](mode_t type) {
+    struct stat status {};
+    return ::stat(path_.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == type;
+  };
+  auto refusal_reported = [&](Database& database, const std::string& what) {
+    const std::string named = fs::is_symlink(path_) ? fs::read_symlink(path_).string() : path_;
+    bool found = false;
+    for (const std::string& line : database.take_reports())
+      found = found || (line.starts_with("ERROR database " + what) && line.find(named) != std::string::npos &&
+                        line.ends_with("not a regular file"));
+    return found;
+  };
+  for (const Case& c : cases) {
+    for (const bool after_load : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (after_load ? ", put there after the load" : ", there at the load"));
+      fs::remove_all(directory_);
+      fs::create_directories(directory_);
+      if (after_load) write_file(path_, concat({le(1, 4), bytes_of_record(one)}));
+      else c.make(path_);
+      Database database(path_);
+      bool loaded = false;
+      EXPECT_TRUE(returns_promptly(path_, [&] { loaded = database.load(); }));
+      EXPECT_EQ(loaded, after_load);
+      if (after_load) {
+        fs::remove(path_);
+        c.make(path_);
+      } else {
+        EXPECT_TRUE(refusal_reported(database, "not loaded"));
+      }
+      database.merge(two);
+      bool saved = true;
+      EXPECT_TRUE(returns_promptly(path_, [&] { saved = database.save(); }));
+      EXPECT_FALSE(saved);
+      EXPECT_TRUE(refusal_reported(database, "not saved"));
+      EXPECT_TRUE(is_special(c.type));
+      EXPECT_TRUE(database.dirty());
+      EXPECT_FALSE(fs::exists(damaged()));
+      fs::remove(path_);
+      EXPECT_TRUE(database.save());  // once the path is free, nothing was lost
+      EXPECT_EQ(database.count(), after_load ? 2u : 1u);
+    }
+  }
+}
+
+// Saving replaces the file by a new one; it keeps the permissions, owner and group the user gave
+// the old one (another owner only when the engine runs as root). A new file gets the usual mode.
+TEST_F(DatabaseFile, SavesKeepTheFilesPermissionsOwnerAndGroup) {
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {0600, 0444, 0640, 0755}) {
+    SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    write_file(path_, concat({le(1, 4), bytes_of_record(searched({{7, 7}}, 4))}));
+    ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown(path_.c_str(), 1234, 2345), 0);
+    }
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    Database database(path_);
+    EXPECT_TRUE(database.load());
+    database.merge(searched({{2, 2}}, 1));
+    ASSERT_TRUE(database.save());
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file indeed
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+  }
+  fs::remove_all(directory_);
+  fs::create_directories(directory_);
+  const mode_t umask_now = ::umask(022);
+  ::umask(umask_now);
+  Database fresh(path_);
+  fresh.merge(searched({{2, 2}}, 1));
+  ASSERT_TRUE(fresh.save());
+  struct stat created {};
+  ASSERT_EQ(::stat(path_.c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 07777, 0666 & ~umask_now);
 }
 
 TEST_F(DatabaseFile, EmptyPathAndMissingFolderAreErrorsThatKeepTheRecords) {

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Fault tests of the position database file, run against the built engine the way users break
 it: kills during saves, two engines on one file, a read-only folder, a full disk, damaged files,
-stopped searches. Usage: fault_check.py BUILD_DIR [TEST ...]. Exit status 0 when all pass."""
+FIFOs and devices as the path, ending by signals, stopped searches. Usage: fault_check.py BUILD_DIR [TEST ...]. Exit status 0 when all pass."""
 
 import os
 import random
 import resource
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -386,6 +387,89 @@ def test_damaged_files(work):
     check(engine.error_lines(), "1 GB file: no ERROR line")
 
 
+def ended_within(engine, seconds):
+    """The exit status, or None (and the engine killed) when it did not end in time."""
+    try:
+        return engine.process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        engine.kill()
+        return None
+
+
+def test_special_paths(work):
+    """A FIFO or a character device as the database: START is answered, one ERROR line names the
+    path and the reason, and the path is left as it was (a FIFO used to hang the engine before
+    OK; a device was reported damaged and then replaced by a regular file)."""
+    fifo = os.path.join(work, "fifo.db")
+    os.mkfifo(fifo)
+    device = "/dev/null"  # an ordinary user cannot replace it; root gets a device of its own
+    if os.geteuid() == 0:
+        device = os.path.join(work, "null.db")
+        os.mknod(device, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+    rng = random.Random(13)
+    for path, is_kind in ((fifo, stat.S_ISFIFO), (device, stat.S_ISCHR)):
+        engine = Engine(work, ["DATABASE", path])
+        engine.send(SETUP)
+        if not check(engine.wait_for(lambda l: l == "OK", timeout=10) is not None, f"{path}: START not answered"):
+            engine.kill()
+            continue
+        play_search(engine, rng)
+        engine.send("END\n")
+        check(ended_within(engine, 20) == 0, f"{path}: no exit with status 0 after END")
+        errors = engine.error_lines()
+        check(errors and all(path in line and line.endswith("not a regular file") for line in errors),
+              f"{path}: {errors}")
+        check(is_kind(os.stat(path).st_mode), f"{path}: replaced")
+        check(not os.path.exists(path + ".bad"), f"{path}: copied as damaged")
+
+
+def test_signals(work):
+    """SIGTERM, SIGINT and SIGHUP save what END would have saved, and the engine exits with status
+    0: when idle on its input, during a search without a time limit, and with two more signals
+    arriving while the save is held up in its rename."""
+    expected = records_of_engine(work, "by_end.db", 3)
+    check(expected, "no records learned")
+
+    def learn(path, env=None):
+        engine = Engine(work, ["DATABASE", path], env=env)
+        engine.send(SETUP)
+        rng = random.Random(3)
+        for _ in range(4):
+            play_search(engine, rng)
+        return engine
+
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        path = os.path.join(work, f"idle{number}.db")
+        engine = learn(path)
+        engine.process.send_signal(number)
+        status = ended_within(engine, 10)
+        check(status == 0, f"signal {number} when idle: exit status {status}")
+        check(os.path.exists(path) and keys_of(path)[1] == expected, f"signal {number} when idle: records lost")
+
+    path = os.path.join(work, "searching.db")
+    engine = learn(path)
+    engine.send("INFO MAX_DEPTH 100\nINFO TIMEOUT_TURN 0\nINFO TIMEOUT_MATCH 0\nBEGIN\n")
+    time.sleep(0.5)
+    check(engine.process.poll() is None, "the search without a limit ended by itself")
+    engine.process.send_signal(signal.SIGTERM)
+    status = ended_within(engine, 10)
+    check(status == 0, f"SIGTERM during a search: exit status {status}")
+    check(os.path.exists(path) and expected <= keys_of(path)[1], "SIGTERM during a search: records lost")
+
+    if os.path.exists(SHIM):
+        path = os.path.join(work, "twice.db")
+        env = dict(os.environ, LD_PRELOAD=SHIM, KORVEL_PAUSE_RENAME_TO=os.path.realpath(path), KORVEL_PAUSE_MS="1000")
+        engine = learn(path, env)
+        engine.process.send_signal(signal.SIGTERM)
+        paused = engine.wait_for(lambda line: line == "PAUSED", timeout=10, stream=engine.errors)
+        check(paused is not None, "the save on SIGTERM never reached its rename")
+        engine.process.send_signal(signal.SIGTERM)
+        engine.process.send_signal(signal.SIGINT)
+        status = ended_within(engine, 10)
+        check(status == 0, f"signals during the save: exit status {status}")
+        check(os.path.exists(path) and keys_of(path)[1] == expected, "signals during the save: records lost")
+
+
 def test_no_false_records(work):
     """Stopped searches and ponder misses store no proven result they did not prove."""
     path = os.path.join(work, "stops.db")
@@ -425,6 +509,8 @@ TESTS = {
     "readonly": test_read_only_folder,
     "full": test_full_disk,
     "damaged": test_damaged_files,
+    "special": test_special_paths,
+    "signals": test_signals,
     "stops": test_no_false_records,
 }
 

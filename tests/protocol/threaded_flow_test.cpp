@@ -34,18 +34,26 @@ void start_pondering(LiveProtocol& live, Square& pondered) {
   ASSERT_TRUE(LiveProtocol::wait_until([&] { return live.protocol.pondering.load(); }));
 }
 
+// END in the input, or a request from outside while the input stays open (a SIGTERM): the same
+// ending.
 TEST(ThreadedFlow, EndDuringASearchOrPonderingEndsTheLoop) {
-  for (const bool ponder : {false, true}) {
-    LiveProtocol live;
-    Square pondered;
-    if (ponder)
-      start_pondering(live, pondered);
-    else
-      start_long_search(live);
-    live.send("end");
-    EXPECT_TRUE(LiveProtocol::wait_until([&] { return live.finished.load(); })) << (ponder ? "pondering" : "searching");
-    EXPECT_FALSE(live.protocol.searching);
-    thread_pool().stop = true;  // after a failure: the reader takes nothing after END, so end it here
+  for (const bool requested : {false, true}) {
+    for (const bool ponder : {false, true}) {
+      SCOPED_TRACE(requested ? "an end requested from outside" : "END");
+      LiveProtocol live;
+      Square pondered;
+      if (ponder)
+        start_pondering(live, pondered);
+      else
+        start_long_search(live);
+      if (requested)
+        live.protocol.end_requester()();
+      else
+        live.send("end");
+      EXPECT_TRUE(LiveProtocol::wait_until([&] { return live.finished.load(); })) << (ponder ? "pondering" : "searching");
+      EXPECT_FALSE(live.protocol.searching);
+      thread_pool().stop = true;  // after a failure: the reader takes nothing after END, so end it here
+    }
   }
 }
 
