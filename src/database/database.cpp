@@ -1,5 +1,6 @@
 #include "database/database.h"
 
+#include <iterator>
 #include <utility>
 
 #include "database/symmetry.h"
@@ -10,9 +11,45 @@ const DbRecord& merge_records(const DbRecord& stored, const DbRecord& incoming) 
   return replaces_stored(stored.bytes(), incoming.bytes()) ? incoming : stored;
 }
 
-Database::Database(std::string path) : path_(std::move(path)) {}
+Database::Database(std::string path, std::uint64_t memory_limit)
+    : path_(std::move(path)), memory_limit_(memory_limit) {}
 
 Database::~Database() { save(); }
+
+bool Database::save() {
+  const std::lock_guard lock(mutex_);
+  bool saved = !dirty_ || save_own();
+  for (auto it = earlier_.begin(); it != earlier_.end();) {
+    Database& earlier = **it;
+    saved = earlier.save() && saved;
+    for (std::string& line : earlier.take_reports()) report(std::move(line));
+    it = earlier.dirty() ? std::next(it) : earlier_.erase(it);
+  }
+  return saved;
+}
+
+void Database::take_over(std::unique_ptr<Database> previous) {
+  if (previous == nullptr) return;
+  std::vector<std::unique_ptr<Database>> unsaved;
+  {
+    const std::lock_guard old_lock(previous->mutex_);
+    unsaved = std::exchange(previous->earlier_, {});
+  }
+  unsaved.push_back(std::move(previous));
+  const std::lock_guard lock(mutex_);
+  for (std::unique_ptr<Database>& old : unsaved) {
+    if (!old->dirty()) continue;
+    if (old->path_ == path_) {
+      const std::lock_guard old_lock(old->mutex_);
+      store_.merge_all(old->store_);
+      dirty_ = true;
+      old->dirty_ = false;  // its records live on here
+      continue;
+    }
+    report("MESSAGE database: the records not saved to " + old->path_ + " are kept and saved there at the next save");
+    earlier_.push_back(std::move(old));
+  }
+}
 
 void Database::merge(DbRecord record) {
   canonicalize(record);

@@ -9,8 +9,9 @@
 // Files beside the database (a symbolic link is followed first; these sit beside its target):
 //   path.bak         the previous file, refreshed by each save (a hard link where possible)
 //   path.lock        taken while saving, so that two engines on one file do not race
-//   path.tmp.P.N     a save in progress by process P; one left behind by a crash is read back
-//                    and removed by the next load
+//   path.tmp.P.N     a save in progress by process P; a complete one left behind by a crash is
+//                    read back by the next load and removed by the next save, which holds its
+//                    records
 //   path.bad, path.bad.N   a copy of a damaged file, made before anything replaces it and never
 //                    overwritten
 //
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,24 +52,34 @@ class Database {
   // How long a save waits for another process's save on the same file.
   static constexpr int kLockTimeoutMs = 3000;
 
-  // Empty and clean; nothing is read until load().
-  explicit Database(std::string path);
+  // Empty and clean; nothing is read until load(). `memory_limit` bounds what a loaded file may
+  // take (its image and index, see RecordStore::memory_for); saves keep to it as well.
+  explicit Database(std::string path, std::uint64_t memory_limit = RecordStore::kMaxLoadBytes);
   // Writes changed records back (save()); a failure can no longer be reported, so owners that
   // can report save first.
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Replaces the records by those of the file, adding what a backup or a save cut short by a
-  // crash holds when the file is missing or damaged. True when the file was read whole. A
-  // damaged file keeps its complete records, is copied to path.bad and the database is left
-  // dirty, so that the next save writes a whole file. Records out of key order are sorted.
+  // Replaces the records by those of the file, adding what a save cut short by a crash holds
+  // and, when the file is missing or damaged, what the backup holds. True when the file was read
+  // whole. A damaged file keeps its complete records, is copied to path.bad and the database is
+  // left dirty, so that the next save writes a whole file. Records out of key order are sorted.
+  // A file that cannot be opened or is beyond the memory limit is left as it is, and so are the
+  // records in memory; saves then fail, as the file cannot be read back.
   bool load();
 
   // Writes the records if they changed since the last load or save, first merging what another
-  // process saved to the file meanwhile. False, with an error line waiting, when anything fails;
+  // process saved to the file meanwhile and what saves cut short by a crash left. False, with an
+  // error line waiting, when anything fails (also when the file would pass the memory limit);
   // the file at the path is then as it was and the database stays dirty for the next try.
+  // Earlier databases this one took over are saved again too; the result covers them all.
   bool save();
+
+  // Takes over the database this one replaces, after its last save. What that one could not save
+  // is not dropped: for the same path its records join these; for another path it is kept and
+  // saved again with each save of this one until it succeeds.
+  void take_over(std::unique_ptr<Database> previous);
 
   // Puts the result for one position in: canonicalised, inserted in key order or chosen against
   // the stored record by merge_records. Always makes the database dirty.
@@ -87,10 +99,14 @@ class Database {
 
  private:
   struct Files;  // the names of the file and the files beside it
+  enum class Leftover { Merged, Empty, Unread };  // what a backup or temporary file gave
 
   bool resolve_files(const char* action, Files& files);
-  void recover_from_leftovers(const Files& files, bool main_usable);
-  void remove_stale_temporaries(const Files& files);
+  Leftover take_in(const std::filesystem::path& source, const Files& files);
+  static std::vector<std::filesystem::path> temporaries(const Files& files);
+  void remove_leftover(const std::filesystem::path& leftover, const Files& files);
+  std::string index_refusal(const ImageCheck& check) const;
+  bool save_own();
   bool merge_changes_on_disk(const Files& files);
   bool write_and_replace(const Files& files, ByteBlock image);
   void keep_damaged_copy(const Files& files, const platform::FileStamp& stamp);
@@ -100,6 +116,7 @@ class Database {
 
   mutable std::mutex mutex_;
   const std::string path_;
+  const std::uint64_t memory_limit_;
   bool dirty_ = false;
   RecordStore store_;
   platform::FileStamp known_stamp_;    // the file our records last matched (loaded or saved)
@@ -107,6 +124,7 @@ class Database {
   platform::FileStamp damaged_stamp_;  // the last damaged file copied to path.bad
   std::uint64_t temporary_serial_ = 0;
   std::vector<std::string> reports_;
+  std::vector<std::unique_ptr<Database>> earlier_;  // other paths' databases with unsaved records
 };
 
 }  // namespace korvel

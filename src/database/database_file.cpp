@@ -1,6 +1,7 @@
 // Reading and writing the database file so that no record is lost: not by a crash or a power
 // loss during a save, not by a second engine saving the same file, not by a damaged file.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -33,6 +34,11 @@ constexpr int kReadAttempts = 3;
 // Stale temporary files are removed at load only if the lock comes this quickly; otherwise
 // another engine is saving and the next load or save cleans up.
 constexpr int kCleanupLockTimeoutMs = 100;
+// A loaded file that takes more than nine tenths of the memory limit is announced.
+constexpr std::uint64_t kTenths = 10;
+constexpr std::uint64_t kNearLimitTenths = 9;
+constexpr const char* kGoesOnWithout = "; the file stays as it is and the engine goes on without it";
+constexpr const char* kRecordsKept = "; the records are kept for the next save";
 
 fs::path with_suffix(const fs::path& path, const std::string& suffix) {
   fs::path result = path;
@@ -49,15 +55,26 @@ std::string shown_path(const fs::path& path, const std::string& fallback) {
   }
 }
 
+// "PID.N": two decimal numbers joined by a dot.
+bool is_two_numbers(const fs::path::string_type& text) {
+  const auto digits = [](const fs::path::string_type& part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](auto c) { return c >= '0' && c <= '9'; });
+  };
+  const auto dot = text.find('.');
+  return dot != fs::path::string_type::npos && digits(text.substr(0, dot)) && digits(text.substr(dot + 1));
+}
+
 struct ReadResult {
   bool opened = false;  // false: `error` says why (a missing file is a plain stamp without exists)
+  bool too_large = false;  // refused for the memory limit, unread
   ByteBlock image;
   platform::FileStamp stamp;
   std::string error;
 };
 
-// The whole file in one block. Refuses sizes beyond what the store takes before allocating.
-ReadResult read_whole_file(const fs::path& path) {
+// The whole file in one block. A file larger than the memory limit is refused before anything
+// is allocated (its index would come on top).
+ReadResult read_whole_file(const fs::path& path, std::uint64_t memory_limit) {
   ReadResult result;
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     platform::FileStamp before, after;
@@ -67,9 +84,10 @@ ReadResult read_whole_file(const fs::path& path) {
       result.opened = before.exists;
       return result;
     }
-    if (before.size > RecordStore::kMaxImageBytes) {
+    if (before.size > memory_limit) {
+      result.too_large = true;
       result.error = "the file has " + std::to_string(before.size) + " bytes, more than the " +
-                     std::to_string(RecordStore::kMaxImageBytes) + " a database may have";
+                     std::to_string(memory_limit) + " bytes of memory a database may use";
       return result;
     }
     platform::File file;
@@ -158,82 +176,97 @@ void Database::keep_damaged_copy(const Files& files, const platform::FileStamp& 
                error.empty() ? "every .bad name is taken" : error);
 }
 
-// Adds what a backup and complete temporary files hold. They only add records: merging never
+// Adds what a complete backup or temporary file holds. Leftovers only add records: merging never
 // loses a better result, so taking them in is safe whatever their age.
-void Database::recover_from_leftovers(const Files& files, bool main_usable) {
-  std::vector<fs::path> sources;
-  if (!main_usable) sources.push_back(files.backup);
+Database::Leftover Database::take_in(const fs::path& source, const Files& files) {
+  ReadResult read = read_whole_file(source, memory_limit_);
+  if (!read.opened || !read.stamp.exists || read.stamp.directory) return Leftover::Unread;
+  RecordStore found;
+  ImageCheck check;
+  if (!found.adopt_image(std::move(read.image), check, memory_limit_)) return Leftover::Unread;
+  if (!check.complete || found.size() == 0) return Leftover::Empty;
+  store_.merge_all(found);
+  dirty_ = true;
+  report("MESSAGE database: recovered " + std::to_string(found.size()) + " records from " +
+         shown_path(source, files.shown));
+  return Leftover::Merged;
+}
+
+// The temporary files of saves beside the file: path.tmp.PID.N, and nothing else that merely
+// starts like one (such as another database named path.tmp.old).
+std::vector<fs::path> Database::temporaries(const Files& files) {
+  const fs::path::string_type& prefix = files.temporary_prefix.native();
+  std::vector<fs::path> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(files.folder.empty() ? fs::path(".") : files.folder, error)) {
     const fs::path::string_type name = entry.path().filename().native();
-    if (name.starts_with(files.temporary_prefix.native())) sources.push_back(entry.path());
+    if (name.starts_with(prefix) && is_two_numbers(name.substr(prefix.size()))) found.push_back(entry.path());
   }
-  for (const fs::path& source : sources) {
-    ReadResult read = read_whole_file(source);
-    if (!read.opened || !read.stamp.exists) continue;
-    RecordStore found;
-    ImageCheck check;
-    if (!found.adopt_image(std::move(read.image), check) || !check.complete || found.size() == 0) continue;
-    store_.merge_all(found);
-    dirty_ = true;
-    report("MESSAGE database: recovered " + std::to_string(found.size()) + " records from " +
-           shown_path(source, files.shown));
-  }
+  return found;
 }
 
-void Database::remove_stale_temporaries(const Files& files) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(files.folder.empty() ? fs::path(".") : files.folder, error)) {
-    if (!entry.path().filename().native().starts_with(files.temporary_prefix.native())) continue;
-    std::string reason;
-    if (!platform::remove_file(entry.path(), reason))
-      report_error("could not remove the stale file " + shown_path(entry.path(), files.shown), reason);
-  }
+void Database::remove_leftover(const fs::path& leftover, const Files& files) {
+  std::string reason;
+  if (!platform::remove_file(leftover, reason))
+    report_error("could not remove the stale file " + shown_path(leftover, files.shown), reason);
 }
 
 bool Database::load() {
   const std::lock_guard lock(mutex_);
   Files files;
   if (!resolve_files("loaded", files)) return false;
-  ReadResult read = read_whole_file(files.target);
+  ReadResult read = read_whole_file(files.target, memory_limit_);
   // Until a file is read whole, a save must read the file back and merge it, never overwrite it.
   known_stamp_ = platform::FileStamp{};
   known_damaged_ = false;
-  const bool too_large = read.stamp.exists && read.stamp.size > RecordStore::kMaxImageBytes;
   if (!read.opened && !read.error.empty()) {
-    report_error("not loaded (" + files.shown + ")", read.error);
-    // A file that cannot be opened is left alone, and so are the records in memory; one too
-    // large to hold is treated as damaged, so that the next save replaces it.
-    if (!too_large) return false;
+    // A file that cannot be opened or held is left alone, and so are the records in memory;
+    // saves fail while the file cannot be read back, so none replaces it.
+    report_error("not loaded (" + files.shown + ")", read.error + (read.too_large ? kGoesOnWithout : ""));
+    return false;
   }
   bool complete = false;
   if (read.stamp.exists) {
     RecordStore loaded;
     ImageCheck check;
-    if (read.opened && !loaded.adopt_image(std::move(read.image), check)) {
-      report_error("not loaded (" + files.shown + ")", "not enough memory for the index");
+    if (!loaded.adopt_image(std::move(read.image), check, memory_limit_)) {
+      const bool too_large = check.memory_bytes > memory_limit_;
+      report_error("not loaded (" + files.shown + ")", index_refusal(check) + (too_large ? kGoesOnWithout : ""));
       return false;
     }
     store_ = std::move(loaded);
     known_stamp_ = read.stamp;
-    complete = read.opened && check.complete;
-    if (read.opened && !check.complete) {
+    complete = check.complete;
+    if (!check.complete) {
       report_error("file " + files.shown + " is damaged",
                    check.problem + "; " + std::to_string(store_.size()) + " complete records were read");
+      keep_damaged_copy(files, read.stamp);
+    } else if (check.memory_bytes > memory_limit_ / kTenths * kNearLimitTenths) {
+      report("MESSAGE database: " + files.shown + " takes " + std::to_string(check.memory_bytes) + " of the " +
+             std::to_string(memory_limit_) + " bytes of memory a database may use; a save past that is refused");
     }
-    if (!complete) keep_damaged_copy(files, read.stamp);
     // A file that was not read whole is replaced by the next save (its copy is kept).
     dirty_ = !complete;
     known_damaged_ = !complete;
   }
-  // A missing or damaged file may have its only complete copy in a backup; a crash during a
-  // save may have left a complete temporary file.
-  recover_from_leftovers(files, complete);
-
+  // A missing or damaged file may have its only complete copy in the backup.
+  if (!complete) take_in(files.backup, files);
+  // A complete temporary file is a save that a crash cut short before its rename: its records
+  // are taken in, and the file stays until a save holds them. Only under the lock is a temporary
+  // file sure to be no other engine's save in progress; then the ones that hold nothing go.
   platform::FileLock cleanup;
   std::string busy;
-  if (cleanup.acquire(files.lock, kCleanupLockTimeoutMs, busy)) remove_stale_temporaries(files);
+  const bool locked = cleanup.acquire(files.lock, kCleanupLockTimeoutMs, busy);
+  for (const fs::path& temporary : temporaries(files)) {
+    if (take_in(temporary, files) == Leftover::Empty && locked) remove_leftover(temporary, files);
+  }
   return complete;
+}
+
+std::string Database::index_refusal(const ImageCheck& check) const {
+  if (check.memory_bytes <= memory_limit_) return "not enough memory for the index";
+  return "with its index the file needs " + std::to_string(check.memory_bytes) + " bytes of memory, more than the " +
+         std::to_string(memory_limit_) + " a database may use";
 }
 
 // Under the save lock: the file may hold another engine's records saved since ours were loaded.
@@ -251,16 +284,17 @@ bool Database::merge_changes_on_disk(const Files& files) {
     return damaged_stamp_.exists && damaged_stamp_.same_file_as(stamp);
   };
   if (now.same_file_as(known_stamp_)) return !known_damaged_ || damaged_copy_kept(now);
-  ReadResult read = read_whole_file(files.target);
+  // A file that cannot be read back is never replaced: the records stay for a later save.
+  ReadResult read = read_whole_file(files.target, memory_limit_);
   if (!read.opened) {
     if (!read.stamp.exists) return true;
-    report_error("file " + files.shown + " changed on the disk and cannot be read back", read.error);
-    return read.stamp.size > RecordStore::kMaxImageBytes && damaged_copy_kept(read.stamp);
+    report_error("not saved (" + files.shown + "), the file cannot be read back", read.error + kRecordsKept);
+    return false;
   }
   RecordStore theirs;
   ImageCheck check;
-  if (!theirs.adopt_image(std::move(read.image), check)) {
-    report_error("not saved (" + files.shown + ")", "not enough memory to read back the file");
+  if (!theirs.adopt_image(std::move(read.image), check, memory_limit_)) {
+    report_error("not saved (" + files.shown + "), the file cannot be read back", index_refusal(check) + kRecordsKept);
     return false;
   }
   if (!check.complete) {
@@ -294,6 +328,11 @@ bool Database::write_and_replace(const Files& files, ByteBlock image) {
       platform::remove_file(staged, ignored);
       // The save itself is still safe: the rename below replaces the file in one step.
       report_error("backup " + shown_path(files.backup, files.shown + kBackupSuffix) + " not refreshed", error);
+    } else {
+      // When the backup is the file already (a save cut short after its backup step), the
+      // rename changes nothing and leaves the staged name behind.
+      std::string ignored;
+      platform::remove_file(staged, ignored);
     }
   }
   if (!platform::replace_file(temporary, files.target, error)) {
@@ -313,9 +352,7 @@ bool Database::write_and_replace(const Files& files, ByteBlock image) {
   return true;
 }
 
-bool Database::save() {
-  const std::lock_guard lock(mutex_);
-  if (!dirty_) return true;
+bool Database::save_own() {
   Files files;
   if (!resolve_files("saved", files)) return false;
   platform::FileLock saving;
@@ -323,12 +360,30 @@ bool Database::save() {
   if (!saving.acquire(files.lock, kLockTimeoutMs, error)) {
     report_error("not saved (" + files.shown + "), the lock " + shown_path(files.lock, files.shown + kLockSuffix) +
                      " was not granted",
-                 error + "; the records are kept for the next save");
+                 error + kRecordsKept);
     return false;
   }
   if (!merge_changes_on_disk(files)) return false;
+  // Under the lock every temporary file is a save that a crash cut short: its records go into
+  // this save and the file goes after it.
+  std::vector<fs::path> settled;
+  for (const fs::path& temporary : temporaries(files)) {
+    if (take_in(temporary, files) != Leftover::Unread) settled.push_back(temporary);
+  }
   if (store_.size() > UINT32_MAX) {
     report_error("not saved (" + files.shown + ")", "too many records for the file's count");
+    return false;
+  }
+  // The limit of a load holds for a save, so that every file written can be loaded again.
+  const std::uint64_t image_bytes = store_.image_bytes();
+  const std::uint64_t needed = RecordStore::memory_for(image_bytes, store_.size());
+  if (needed > memory_limit_) {
+    report_error("not saved (" + files.shown + ")",
+                 std::to_string(store_.size()) + " records would make a file of " + std::to_string(image_bytes) +
+                     " bytes, which needs " + std::to_string(needed) + " bytes of memory to load, more than the " +
+                     std::to_string(memory_limit_) +
+                     " a database may use; the file stays as it is and what was learned since it was loaded is "
+                     "kept only until the engine ends");
     return false;
   }
   ByteBlock image = store_.image();
@@ -337,7 +392,7 @@ bool Database::save() {
     return false;
   }
   if (!write_and_replace(files, std::move(image))) return false;
-  remove_stale_temporaries(files);
+  for (const fs::path& temporary : settled) remove_leftover(temporary, files);
   dirty_ = false;
   return true;
 }

@@ -129,7 +129,7 @@ void RecordStore::rebuild_fences() {
   for (std::size_t i = 0; i < index_.size(); i += kFenceStride) fences_.push_back(Fence{index_[i].head, index_[i].tail});
 }
 
-bool RecordStore::adopt_image(ByteBlock image, ImageCheck& check) {
+bool RecordStore::adopt_image(ByteBlock image, ImageCheck& check, std::uint64_t memory_limit) {
   check = ImageCheck{};
   const std::span<const std::uint8_t> bytes = image.span();
   if (bytes.size() < kCountBytes) {
@@ -160,7 +160,8 @@ bool RecordStore::adopt_image(ByteBlock image, ImageCheck& check) {
   fences_.clear();
   added_.clear();
   base_ = ByteBlock{};
-  if (bytes.size() + found * sizeof(Entry) > kMaxLoadBytes) return false;
+  check.memory_bytes = memory_for(bytes.size(), found);
+  if (check.memory_bytes > memory_limit) return false;
   try {
     index_.reserve(found);
     fences_.reserve(found / kFenceStride + 1);
@@ -248,9 +249,14 @@ void RecordStore::merge_all(const RecordStore& other) {
   other.for_each([&](std::span<const std::uint8_t> record) { merge(record); });
 }
 
-ByteBlock RecordStore::image() const {
-  std::size_t total = kCountBytes;
+std::uint64_t RecordStore::image_bytes() const {
+  std::uint64_t total = kCountBytes;
   for_each([&](std::span<const std::uint8_t> record) { total += record.size(); });
+  return total;
+}
+
+ByteBlock RecordStore::image() const {
+  const auto total = static_cast<std::size_t>(image_bytes());
   ByteBlock image = ByteBlock::allocate(total);
   if (!image.allocated()) return image;
   write_u32(image.data(), static_cast<std::uint32_t>(size()));

@@ -62,21 +62,29 @@ struct ImageCheck {
   bool was_sorted = true;   // records came in key order without repeated keys
   std::uint32_t announced = 0;
   std::string problem;      // why it is not complete, for the error line
+  std::uint64_t memory_bytes = 0;  // what the image and its index take (RecordStore::memory_for)
 };
 
 class RecordStore {
  public:
-  // The largest file image the store takes: the block and its index must fit the memory a
-  // tournament grants the whole engine (350 MB at Gomocup).
-  static constexpr std::uint64_t kMaxImageBytes = std::uint64_t{192} << 20;
+  // The most memory a loaded file may take, its image and its index together: with the hash
+  // table and the search it must fit the memory a tournament grants the whole engine (350 MB at
+  // Gomocup). Saving keeps to the same limit, so that every file the engine writes it can load.
+  static constexpr std::uint64_t kMaxLoadBytes = std::uint64_t{256} << 20;
+
+  // The memory a loaded file image of this size holding this many records takes.
+  static std::uint64_t memory_for(std::uint64_t image_bytes, std::uint64_t records) {
+    return image_bytes + records * sizeof(Entry);
+  }
 
   RecordStore() = default;
 
   // Takes a file image (4-byte count, then records). Every complete record is kept, also past a
   // wrong count; a record cut short ends the reading. Records out of key order are sorted, and
-  // of repeated keys the better result stays. False when the index would not fit in
-  // kMaxLoadBytes with the image or cannot be allocated.
-  bool adopt_image(ByteBlock image, ImageCheck& check);
+  // of repeated keys the better result stays. False, with the store empty, when the image and
+  // its index would take more than `memory_limit` (check.memory_bytes says how much they need)
+  // or the index cannot be allocated.
+  bool adopt_image(ByteBlock image, ImageCheck& check, std::uint64_t memory_limit = kMaxLoadBytes);
 
   std::size_t size() const { return index_.size() + pending_.size(); }
   // The records in key order.
@@ -93,10 +101,10 @@ class RecordStore {
 
   // The file image of the records in key order; empty when it cannot be allocated.
   ByteBlock image() const;
+  // The size of that image, without making it.
+  std::uint64_t image_bytes() const;
 
   static constexpr std::size_t kPendingLimit = 2048;
-  // The image and its index together stay below this.
-  static constexpr std::uint64_t kMaxLoadBytes = std::uint64_t{256} << 20;
 
  private:
   struct Entry {

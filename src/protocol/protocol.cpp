@@ -631,8 +631,11 @@ void Protocol::set_database(const std::string& path) {
   database_path = path;
   auto fresh = std::make_unique<Database>(path);
   if (database_ != nullptr) save_database();  // what the old one learned
+  fresh->load();
+  // Records the save above could not write stay pending: a reload of the same file keeps them,
+  // the database of another file is saved again at the next save points.
+  fresh->take_over(std::move(database_));
   database_ = std::move(fresh);
-  database_->load();
   send_database_reports();
 }
 

@@ -7,6 +7,7 @@
 #include <future>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -443,19 +444,68 @@ TEST_F(DatabaseFile, ASecondDamagedFileGetsItsOwnBadCopy) {
   EXPECT_EQ(read_file(damaged() + ".1"), second);
 }
 
-TEST_F(DatabaseFile, AFileTooLargeToHoldIsRefusedWithoutReadingIt) {
-  {
-    std::ofstream out(path_, std::ios::binary);
+// One memory limit holds for loads and saves, so every file the engine writes it loads again; a
+// file beyond the limit is left as it is, never taken for damaged, and no save replaces it.
+TEST_F(DatabaseFile, SavesKeepToTheLimitOfLoadsAndAFileBeyondItIsLeftAlone) {
+  constexpr std::uint64_t kRecordBytes = 14;  // a one-stone record
+  constexpr std::uint64_t kIndexBytes = 24;
+  constexpr std::uint64_t kLimit = 4 + 10 * (kRecordBytes + kIndexBytes);  // ten records fit
+  // One stone on squares of distinct symmetry classes: distinct canonical records.
+  std::vector<DbRecord> records;
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y <= x; ++y) records.push_back(searched({{x, y}}, 1));
   }
-  fs::resize_file(path_, RecordStore::kMaxImageBytes + 1);  // sparse: no disk space used
-  Database database(path_);
-  EXPECT_FALSE(database.load());
-  EXPECT_TRUE(has_error(database));
-  EXPECT_EQ(database.count(), 0u);
-  EXPECT_TRUE(fs::exists(damaged()));
+  {
+    Database database(path_, kLimit);
+    std::size_t saved = 0;
+    for (const DbRecord& record : records) {
+      database.merge(record);
+      if (!database.save()) break;
+      saved = database.count();
+      Database reopened(path_, kLimit);
+      EXPECT_TRUE(reopened.load()) << saved << " records";
+    }
+    EXPECT_EQ(saved, 10u);
+    EXPECT_TRUE(has_error(database));
+    EXPECT_TRUE(database.dirty());  // the eleventh record waits
+    EXPECT_EQ(read_file(path_).size(), 4 + 10 * kRecordBytes);
+  }
+  struct Case {
+    const char* name;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"the index passes the limit", 12},  // 172 bytes of file
+      {"the file alone passes the limit", 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    Bytes file = le(static_cast<std::uint32_t>(c.records), 4);
+    for (std::size_t i = 0; i < c.records; ++i) {
+      const Bytes bytes = bytes_of_record(records[i]);
+      file.insert(file.end(), bytes.begin(), bytes.end());
+    }
+    write_file(path_, file);
+    Database database(path_, kLimit);
+    EXPECT_FALSE(database.load());
+    EXPECT_TRUE(has_error(database));
+    EXPECT_EQ(database.count(), 0u);
+    database.merge(searched({{7, 7}, {8, 8}}, 1));
+    EXPECT_FALSE(database.save());
+    EXPECT_TRUE(has_error(database));
+    EXPECT_TRUE(database.dirty());
+    EXPECT_EQ(read_file(path_), file);
+    EXPECT_TRUE(leftovers().empty());  // no .bad copy, no temporary file
+    Database roomier(path_, 4 * kLimit);
+    EXPECT_TRUE(roomier.load());
+    EXPECT_EQ(roomier.count(), c.records);
+  }
 }
 
 // A kill between the steps of a save leaves the file or its copies; the next load finds them.
+// A complete temporary file stays until a save holds its records.
 TEST_F(DatabaseFile, LoadRecoversFromTheBackupAndFromCompleteTemporaryFiles) {
   const DbRecord one = searched({{7, 7}}, 4);
   const DbRecord two = searched({{7, 7}, {8, 8}}, 5);
@@ -471,11 +521,78 @@ TEST_F(DatabaseFile, LoadRecoversFromTheBackupAndFromCompleteTemporaryFiles) {
   EXPECT_TRUE(reports[0].starts_with("MESSAGE database: recovered 2 records from ")) << reports[0];
   EXPECT_EQ(database.count(), 3u);
   EXPECT_TRUE(database.dirty());
-  EXPECT_TRUE(leftovers().empty());  // stale temporary files removed
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"positions.db.tmp.99999.1"});
   EXPECT_TRUE(database.save());
+  EXPECT_TRUE(leftovers().empty());
   Database reopened(path_);
   EXPECT_TRUE(reopened.load());
   EXPECT_EQ(reopened.count(), 3u);
+}
+
+// An engine killed after writing its complete temporary file, before the rename: another engine
+// on the same file takes those records in, at its load or its save, before the file goes. While
+// the save lock is held elsewhere a temporary file may be a save in progress and stays.
+TEST_F(DatabaseFile, TemporaryFilesOfCrashedSavesAreMergedBeforeTheyGo) {
+  const DbRecord theirs = searched({{1, 1}}, 2);
+  const DbRecord ours = searched({{2, 2}, {3, 3}}, 3);
+  Database running(path_);
+  running.load();
+  write_file(path_ + ".tmp.99999.1", concat({le(1, 4), bytes_of_record(theirs)}));
+  write_file(path_ + ".tmp.99999.2", bytes_of({1, 0}));  // cut short: holds nothing
+  write_file(path_ + ".tmp.old", concat({le(1, 4), bytes_of_record(theirs)}));  // another file of the user's
+  Database starting(path_);
+  {
+    platform::FileLock saving_elsewhere;
+    std::string error;
+    ASSERT_TRUE(saving_elsewhere.acquire(fs::path(lock()), 0, error)) << error;
+    starting.load();
+    EXPECT_EQ(starting.query(theirs).depth, 2);
+    EXPECT_EQ(leftovers().size(), 3u);
+  }
+  running.merge(ours);
+  EXPECT_TRUE(running.save());
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"positions.db.tmp.old"});
+  Database reopened(path_);
+  EXPECT_TRUE(reopened.load());
+  EXPECT_EQ(reopened.records(), (std::vector<DbRecord>{theirs, ours}));
+}
+
+// Records that a save could not write survive a switch to another database: a reload of the same
+// path keeps them, another path's database takes the old one along until it is saved.
+TEST_F(DatabaseFile, RecordsAFailedSaveKeptSurviveSwitchesOfDatabase) {
+  const DbRecord learned = searched({{4, 4}}, 7);
+  const std::string other = (directory_ / "other.db").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+  };
+  const Case cases[] = {
+      {"same path", {path_}},
+      {"another path", {other}},
+      {"another path and back", {other, path_}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    fs::create_directories(fs::path(lock()) / "occupied");  // saves to path_ fail
+    auto current = std::make_unique<Database>(path_);
+    current->merge(learned);
+    for (const std::string& next_path : c.switches) {
+      EXPECT_FALSE(current->save());
+      EXPECT_TRUE(has_error(*current));
+      auto next = std::make_unique<Database>(next_path);
+      next->load();
+      next->take_over(std::move(current));
+      current = std::move(next);
+    }
+    EXPECT_EQ(current->query(learned).depth, c.switches.back() == path_ ? 7 : 0);
+    fs::remove_all(lock());
+    EXPECT_TRUE(current->save());
+    Database reopened(path_);
+    EXPECT_TRUE(reopened.load());
+    EXPECT_EQ(reopened.query(learned).depth, 7);
+  }
 }
 
 // Two engines on one file (two objects here: the lock works per open file): neither loses the

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Fault tests of the position database file, run against the built engine the way users break
-it: kills during saves, two engines on one file, a read-only folder, a full disk, damaged files,
-FIFOs and devices as the path, ending by signals, stopped searches. Usage: fault_check.py BUILD_DIR [TEST ...]. Exit status 0 when all pass."""
+it: kills during saves, two engines on one file (one of them killed before its rename), a
+read-only folder, a full disk (and a switch of database after it), damaged files, FIFOs and
+devices as the path, ending by signals, stopped searches. Usage: fault_check.py BUILD_DIR
+[TEST ...]. Exit status 0 when all pass."""
 
 import os
 import random
@@ -262,6 +264,30 @@ def test_two_engines(work):
         check(ours | theirs <= keys, f"trial {trial}: lost {len((ours | theirs) - keys)} records")
 
 
+def test_orphaned_temporary(work):
+    """Engine A is killed after writing its complete temporary file, before the rename; engine B,
+    running on the same file all along, saves: A's records are in the file afterwards."""
+    if not os.path.exists(SHIM):
+        return
+    theirs = records_of_engine(work, "solo_a.db", 1)
+    path = os.path.join(work, "orphan.db")
+    running = Engine(work, ["DATABASE", path])
+    running.send(SETUP)
+    env = dict(os.environ, LD_PRELOAD=SHIM, KORVEL_PAUSE_RENAME_TO=os.path.realpath(path), KORVEL_PAUSE_MS="5000")
+    crashing = Engine(work, ["DATABASE", path], env=env)
+    crashing.send(SETUP)
+    rng = random.Random(1)
+    for _ in range(4):
+        play_search(crashing, rng)
+    crashing.send(f"YXSETDATABASE\n{path}\n")
+    check(crashing.wait_for(lambda line: line == "PAUSED", stream=crashing.errors), "no pause before the rename")
+    crashing.kill()
+    play_search(running, random.Random(2))
+    check(acknowledged_save(running, path), "the running engine's save was not answered")
+    check(theirs <= keys_of(path)[1], f"{len(theirs - keys_of(path)[1])} records of the killed engine lost")
+    check(running.finish() == 0 and not running.error_lines(), f"running engine: {running.error_lines()}")
+
+
 def test_read_only_folder(work):
     """A folder the engine may not write: an ERROR line, the old file intact, the records saved
     once the folder is writable again."""
@@ -297,27 +323,39 @@ def test_read_only_folder(work):
     check(whole and len(keys) > 1000, "the records were not saved at the next chance")
 
 
-def test_full_disk(work):
-    """A file-size limit below the database's size: ERROR, previous file intact, records saved
-    when space is back; the exit status after a failed final save is still 0."""
-    path = os.path.join(work, "full.db")
-    rng = random.Random(6)
+def full_disk_limit():
+    """A file-size limit below the test databases' size: writes fail as on a full disk."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, resource.RLIM_INFINITY))
+
+
+def space_back(engine):
+    resource.prlimit(engine.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
+def start_on_full_disk(work, name, rng):
+    """A database of 5000 records and an engine on a full disk that has searched once: the path,
+    the file's bytes and the engine."""
+    path = os.path.join(work, name)
     with open(path, "wb") as f:
         f.write(file_bytes(random_records(5000, rng)))
     before = open(path, "rb").read()
-
-    def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, resource.RLIM_INFINITY))
-
-    engine = Engine(work, ["DATABASE", path], preexec=limit)
+    engine = Engine(work, ["DATABASE", path], preexec=full_disk_limit)
     engine.send(SETUP)
     play_search(engine, rng)
+    return path, before, engine
+
+
+def test_full_disk(work):
+    """A file-size limit below the database's size: ERROR, previous file intact, records saved
+    when space is back; the exit status after a failed final save is still 0."""
+    rng = random.Random(6)
+    path, before, engine = start_on_full_disk(work, "full.db", rng)
     engine.send("INFO USEDATABASE 0\n")
     check(engine.wait_for(lambda l: l.startswith("ERROR")) is not None, "no ERROR line on a full disk")
     check(open(path, "rb").read() == before, "the old file changed")
     check(not [n for n in os.listdir(work) if n.startswith("full.db.tmp.")], "temporary file left")
-    resource.prlimit(engine.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    space_back(engine)
     engine.send(f"YXSETDATABASE\n{path}\nABOUT\n")
     engine.wait_for(lambda l: l.startswith("name="))
     check(engine.finish() == 0, "exit status")
@@ -325,11 +363,26 @@ def test_full_disk(work):
     check(whole and len(keys) > 5000, "records not saved once space was back")
 
     # A final save that fails at exit: ERROR, then status 0.
-    engine = Engine(work, ["DATABASE", path], preexec=limit)
+    engine = Engine(work, ["DATABASE", path], preexec=full_disk_limit)
     engine.send(SETUP)
     play_search(engine, rng)
     status = engine.finish()
     check(status == 0 and engine.error_lines(), f"exit: {status} {engine.log}")
+
+
+def test_switch_after_failed_save(work):
+    """A full disk, then a switch of database (the same path, then another): the records the
+    failed saves kept are written to their own file once space is back, here at exit."""
+    path, before, engine = start_on_full_disk(work, "switch.db", random.Random(8))
+    other = os.path.join(work, "other.db")
+    for command in ("INFO USEDATABASE 0\n", f"YXSETDATABASE\n{path}\n", f"YXSETDATABASE\n{other}\n"):
+        engine.send(command)
+        check(engine.wait_for(lambda l: l.startswith("ERROR")) is not None, f"no ERROR line after {command!r}")
+    check(open(path, "rb").read() == before, "the old file changed")
+    space_back(engine)
+    check(engine.finish() == 0, "exit status")
+    whole, keys, _ = keys_of(path)
+    check(whole and len(keys) > 5000, f"learned records lost by the switch: {len(keys)} records")
 
 
 def test_damaged_files(work):
@@ -506,8 +559,10 @@ def test_no_false_records(work):
 TESTS = {
     "kill": test_kill_loop,
     "two": test_two_engines,
+    "orphan": test_orphaned_temporary,
     "readonly": test_read_only_folder,
     "full": test_full_disk,
+    "switch": test_switch_after_failed_save,
     "damaged": test_damaged_files,
     "special": test_special_paths,
     "signals": test_signals,
