@@ -4,7 +4,7 @@
 namespace korvel::platform {
 
 std::string refusal_reason(SpecialFile kind) {
-  const char* name = "something other than a file";
+  const char* name = "a device";
   switch (kind) {
     case SpecialFile::fifo: name = "a FIFO"; break;
     case SpecialFile::character_device: name = "a character device"; break;
