@@ -50,4 +50,24 @@ TEST(DebugTool, PositionClassAndPositional) {
   EXPECT_EQ(status, 2);
 }
 
+TEST(DebugTool, ForbiddenPoints) {
+  int status = 0;
+  // Black 2,4 3,4 4,2 4,3 (white far away in the corners): 4,4 is a double three.
+  const std::string moves = " 2,4 0,0 3,4 0,8 4,2 8,0 4,3 8,8";
+  const std::string out = run_debug("forbid 9" + moves, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("  4 . . X X 3 . . . .\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nforbidden 4,4 double three\n"), std::string::npos) << out;
+  const std::string why = run_debug("forbid-why 9 4,4" + moves, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(why.find("4,4: double three\nvertical: real three, straight four at 1,4 (allowed) 5,4 (allowed)\n"), 0u)
+      << why;
+  run_debug("forbid 9 2,4 2,4", &status);
+  EXPECT_EQ(status, 2);
+  run_debug("forbid-why 9 9,0", &status);
+  EXPECT_EQ(status, 2);
+  run_debug("forbid-why 9", &status);
+  EXPECT_EQ(status, 2);
+}
+
 }  // namespace

@@ -38,25 +38,6 @@ int run_pattern(const Args& args) {
   return 0;
 }
 
-bool parse_int(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 3) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  value = std::atoi(text.c_str());
-  return value >= low && value <= high;
-}
-
-bool parse_size(const std::string& text, int& height, int& width) {
-  const std::size_t x = text.find('x');
-  if (x == std::string::npos) {
-    if (!parse_int(text, kMinBoardSize, kMaxBoardSize, width)) return false;
-    height = width;
-    return true;
-  }
-  return parse_int(text.substr(0, x), kMinBoardSize, kMaxBoardSize, width) &&
-         parse_int(text.substr(x + 1), kMinBoardSize, kMaxBoardSize, height);
-}
-
 void build_tables() {
   build_pattern_tables();
   build_class_table();
@@ -87,31 +68,16 @@ int run_position(const Args& args) {
   build_tables();
   auto board = Board::create(height, width);
   for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::size_t comma = args[i].find(',');
-    int y = 0, x = 0;
-    if (comma == std::string::npos || !parse_int(args[i].substr(0, comma), 0, height - 1, y) ||
-        !parse_int(args[i].substr(comma + 1), 0, width - 1, x)) {
-      std::fprintf(stderr, "korvel-debug: bad move '%s' (Y,X on the board)\n", args[i].c_str());
-      return kUsageStatus;
-    }
-    const Point p = make_point(x, y);
-    if (board->stone(p) != 0) {
-      std::fprintf(stderr, "korvel-debug: square %d,%d is taken\n", y, x);
-      return kUsageStatus;
-    }
+    Point p = 0;
+    if (!parse_move(args[i], height, width, p)) return kUsageStatus;
+    if (board->stone(p) != 0) return taken(p);
     board->make_move(move_of(p, board->color_to_move()));
   }
   std::printf("board %dx%d ply %d colour %d to move\n", width, height, board->ply(), board->color_to_move());
-  for (int y = 0; y < height; ++y) {
-    char label[16];
-    std::snprintf(label, sizeof label, "%3d", y);
-    std::string row = label;
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t s = board->stone(make_point(x, y));
-      row += s == kColorBits1 ? " X" : s == kColorBits2 ? " O" : " .";
-    }
-    std::printf("%s\n", row.c_str());
-  }
+  print_board_rows(height, width, [&](Point p) {
+    const std::uint32_t s = board->stone(p);
+    return s == kColorBits1 ? 'X' : s == kColorBits2 ? 'O' : '.';
+  });
   const BoardState& st = board->state();
   print_classes("classes1", st.class_count1, st.threat1 != 0);
   print_classes("classes2", st.class_count2, st.threat2 != 0);
