@@ -13,6 +13,13 @@
 // running fewer; a block of its own goes back to the system the moment its object is destroyed.
 namespace korvel::platform {
 
+// Zero-filled, page-aligned memory on ordinary pages for one object. When the system refuses, it
+// does what operator new does: calls the new-handler and tries again, or throws std::bad_alloc
+// when there is none.
+MemoryBlock allocate_object_block(std::size_t bytes);
+// Gives a block from allocate_object_block back.
+void release_object_block(MemoryBlock block);
+
 // Destroys the object and gives its block back. Converts from the deleter of a derived class, so
 // that a base pointer (with a virtual destructor) may own a derived object.
 template <typename T>
@@ -26,7 +33,7 @@ class SystemDelete {
 
   void operator()(T* object) const {
     object->~T();
-    release_large_block(block_);
+    release_object_block(block_);
   }
   MemoryBlock block() const { return block_; }
 
@@ -36,11 +43,6 @@ class SystemDelete {
 
 template <typename T>
 using SystemPtr = std::unique_ptr<T, SystemDelete<T>>;
-
-// Zero-filled, page-aligned memory on ordinary pages for one object. When the system refuses, it
-// does what operator new does: calls the new-handler and tries again, or throws std::bad_alloc
-// when there is none.
-MemoryBlock allocate_object_block(std::size_t bytes);
 
 // Builds an object in a block of its own: `construct(address)` places it there and returns it
 // (a class with a private constructor passes a function of its own).
@@ -52,7 +54,7 @@ SystemPtr<T> make_system_object_with(Construct construct) {
   try {
     object = construct(block.address);
   } catch (...) {
-    release_large_block(block);
+    release_object_block(block);
     throw;
   }
   return SystemPtr<T>(object, SystemDelete<T>(block));
