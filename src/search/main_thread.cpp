@@ -151,7 +151,7 @@ void MainThread::search() {
 
   // The database keeps this thread's own results: its root moves go back after the answer.
   std::vector<RootMove> own_moves;
-  const int helper_depth = searched ? adopt_helper_result(own_moves) : 0;
+  if (searched) adopt_helper_result(own_moves);
 
   previous_score = root_moves[0].score;
   const Move m = root_moves[0].pv[0];
@@ -165,7 +165,7 @@ void MainThread::search() {
     listener->end_pondering();
     listener->end_searching();
   } else {
-    answer_move(searched, helper_depth != 0 ? helper_depth : root_depth);
+    answer_move(searched);
   }
   if (!own_moves.empty()) root_moves = std::move(own_moves);
   // Only a search that completed an iteration has results worth keeping: the scores of a search
@@ -176,17 +176,17 @@ void MainThread::search() {
   }
 }
 
-int MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
+void MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
   // Several variations are each searched to their own depth: they keep the main thread's result.
   const ThreadPool& pool = thread_pool();
-  if (pool.size < 2 || pool.multi_pv != 1) return 0;
+  if (pool.size < 2 || pool.multi_pv != 1) return;
   const std::vector<IterationResult> results = pool.published_results();
   const std::size_t chosen = pick_answering_result(results);
-  if (chosen == 0) return 0;
+  if (chosen == 0) return;
   const IterationResult& helper = results[chosen];
   const auto it = std::find_if(root_moves.begin(), root_moves.end(),
                                [&](const RootMove& rm) { return rm.pv[0] == helper.pv[0]; });
-  if (it == root_moves.end()) return 0;
+  if (it == root_moves.end()) return;
   if (Logger::level() == Logger::TRACE) {
     // How often and by how much helpers answer, for tuning the parallel search.
     const std::string line = "HELPER " + std::to_string(chosen) + " depth " + std::to_string(helper.depth) + " score " +
@@ -198,11 +198,11 @@ int MainThread::adopt_helper_result(std::vector<RootMove>& own_moves) {
   std::rotate(root_moves.begin(), it, it + 1);
   root_moves[0].set_score(helper.score, helper.depth);
   root_moves[0].pv.assign(helper.pv, helper.pv + helper.pv_length);
-  return helper.depth;
 }
 
-void MainThread::answer_move(bool searched, int depth) {
-  send_report(depth, -VALUE_INFINITE, VALUE_INFINITE);
+void MainThread::answer_move(bool searched) {
+  // An unbounded window: the answer's report marks no variation as a bound.
+  send_report(root_depth, -VALUE_INFINITE, VALUE_INFINITE);
   const Move m = board->best_move;
   const int y = point_y(move_square(m)), x = point_x(move_square(m));
   // Only a full board leaves no move to answer with: the answer then names square 0 and no stone

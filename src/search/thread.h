@@ -152,13 +152,15 @@ class MainThread final : public Thread {
 
  private:
   bool time_managed() const;
+  // Every variation at the depth it was last searched to; the one being searched is marked as a
+  // bound of the window (alpha, beta) when its last search was at `depth`.
   void send_report(int depth, Value alpha, Value beta);
-  // Reports the result at `depth` and answers with root move 0.
-  void answer_move(bool searched, int depth);
-  // With helpers: puts a helper's result in root move 0 when pick_answering_result prefers it,
-  // keeping a copy of this thread's root moves in `own_moves`. The helper's completed depth when
-  // it did, else 0.
-  int adopt_helper_result(std::vector<RootMove>& own_moves);
+  // Reports the result (each variation at the depth it was last searched to) and answers with
+  // root move 0.
+  void answer_move(bool searched);
+  // With helpers: puts a helper's result (score, depth, variation) in root move 0 when
+  // pick_answering_result prefers it, keeping a copy of this thread's root moves in `own_moves`.
+  void adopt_helper_result(std::vector<RootMove>& own_moves);
   // With the TRACE log level: one line on standard error with the answer's timing.
   void trace_answer_timing() const;
   // After an answer to a search with a clock: how late the load made it.

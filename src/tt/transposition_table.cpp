@@ -58,7 +58,7 @@ ResizeResult TranspositionTable::resize(std::uint64_t budget_bytes, Commit commi
     // The system hands out zeroed pages; committing them only spares the search the faults.
     platform::commit_now(block);
     activate(block, count);
-  } else if (cluster_count_ == 0) {
+  } else if (old_goes_first) {
     // The old table made room: the new one serves at once, without a commit that a move under
     // the clock would wait for.
     activate(block, count);
