@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -58,6 +59,7 @@ void Board::init(int height, int width) {
   // An impossible size leaves a board without squares rather than lines that overrun their cells.
   height_ = valid ? height : 0;
   width_ = valid ? width : 0;
+  select_tables();
   for (BoardState& st : states_) {
     st.list1.count = 0;
     st.list2.count = 0;
@@ -87,11 +89,12 @@ void Board::reset() {
   std::fill(std::begin(classes_), std::end(classes_), std::uint16_t{0});
   std::fill(std::begin(stones_), std::end(stones_), 0u);
   std::fill(std::begin(entries_), std::end(entries_), kUnsetEntry);
+  std::fill(std::begin(watch_rows_), std::end(watch_rows_), 0u);
   configure_geometry();
   for (int y = 0; y < 32; ++y) empty_rows_[y] = y < height_ ? (1u << width_) - 1 : 0;
   compute_position_values(height_, width_, position_value_);
   for (const Line& line : lines_)
-    if (line.length >= kFiveLength) line.refresh(entries_);
+    if (line.length >= kFiveLength) line.refresh(entries_, wide_);
   recompute_classes();
 }
 
@@ -137,6 +140,158 @@ std::uint16_t Board::compute_class_word(Point p) const {
   return static_cast<std::uint16_t>(c1 | c2 << 8);
 }
 
+std::uint16_t Board::compute_wide_class_word(Point p) {
+  const PatternEntry* e = &entries_[p * kDirectionCount];
+  int c1 = class_table1_[code_index(e[0].code1, e[1].code1, e[2].code1, e[3].code1)];
+  int c2 = class_table2_[code_index(e[0].code2, e[1].code2, e[2].code2, e[3].code2)];
+  if (forbidden_color_ != 0) {
+    int& black = forbidden_color_ == kColor1 ? c1 : c2;
+    const std::uint32_t bit = 1u << point_x(p);
+    if (black & kNeedsRealThreeTest) {
+      watch_rows_[point_y(p)] |= bit;
+      black = black_class_at(p);
+    } else {
+      watch_rows_[point_y(p)] &= ~bit;
+    }
+  }
+  return static_cast<std::uint16_t>(c1 | c2 << 8);
+}
+
+std::uint32_t Board::window_from_stones(Point p, int direction) const {
+  constexpr int kStepX[kDirectionCount] = {0, 1, -1, 1};
+  constexpr int kStepY[kDirectionCount] = {1, 0, 1, 1};
+  std::uint32_t window = 0;
+  for (int k = 0; k < kWideWindowCells; ++k) {
+    const int x = point_x(p) + (k - kWideWindowCentre) * kStepX[direction];
+    const int y = point_y(p) + (k - kWideWindowCentre) * kStepY[direction];
+    const bool inside = x >= 0 && y >= 0 && x < width_ && y < height_;
+    const std::uint32_t cell = inside ? stones_[make_point(x, y)] >> kColorShift : kWall;
+    window |= cell << (2 * k);
+  }
+  return window;
+}
+
+int Board::black_class_at(Point p) {
+  const Color black = forbidden_color_;
+  const std::uint8_t* table = black == kColor1 ? class_table1_ : class_table2_;
+  std::uint32_t windows[kDirectionCount];
+  int codes[kDirectionCount];
+  for (int d = 0; d < kDirectionCount; ++d) {
+    windows[d] = window_from_stones(p, d);
+    const PatternEntry& e = wide_->pattern[wide_->index(windows[d])];
+    codes[d] = black == kColor1 ? e.code1 : e.code2;
+  }
+  const int cls = table[code_index(codes[0], codes[1], codes[2], codes[3])];
+  if (!(cls & kNeedsRealThreeTest)) return cls;
+  // A three is real when one of its straight-four points is itself allowed for black with the
+  // three's stones on the board. Each level of the test adds a stone, so it ends.
+  stones_[p] = static_cast<std::uint32_t>(black) << kColorShift;
+  int real = 0;
+  for (int d = 0; d < kDirectionCount; ++d) {
+    if (codes[d] != SPLIT_THREE && codes[d] != OPEN_THREE) continue;
+    const std::uint32_t placed = windows[d] | static_cast<std::uint32_t>(black) << (2 * kWideWindowCentre);
+    bool is_real = false;
+    for (unsigned fills = straight_four_fills(placed, black); fills != 0 && !is_real; fills &= fills - 1) {
+      const int offset = std::countr_zero(fills) - kWideWindowCentre;
+      is_real = black_class_at(static_cast<Point>(static_cast<int>(p) + offset * kDirectionStep[d])) != CLASS_FORBIDDEN;
+    }
+    if (is_real) ++real;
+    else codes[d] = CLOSED_THREE;  // it still makes a four
+  }
+  stones_[p] = 0;
+  if (real >= 2) return CLASS_FORBIDDEN;
+  return table[code_index(codes[0], codes[1], codes[2], codes[3])] & ~kNeedsRealThreeTest;
+}
+
+void Board::recheck_watched(BoardState& st) {
+  // A square with two threes can change its class through stones beyond its own lines (around
+  // the straight-four points the test walks through), so every watched square is settled again.
+  std::uint32_t settled[kMaxBoardSize] = {};
+  for (std::uint32_t i = 0; i < st.changed_count; ++i) settled[point_y(st.changed[i])] |= 1u << point_x(st.changed[i]);
+  const int shift = forbidden_color_ == kColor1 ? 0 : 8;
+  for (int y = 0; y < height_; ++y) {
+    for (std::uint32_t bits = watch_rows_[y] & ~settled[y]; bits != 0; bits &= bits - 1) {
+      const Point p = make_point(std::countr_zero(bits), y);
+      const std::uint16_t old_word = classes_[p];
+      const std::uint16_t new_word =
+          static_cast<std::uint16_t>((old_word & ~(0xff << shift)) | black_class_at(p) << shift);
+      if (new_word == old_word || st.changed_count == kMaxChangedSquares) continue;
+      st.changed[st.changed_count] = p;
+      st.saved_class[st.changed_count] = old_word;
+      ++st.changed_count;
+      classes_[p] = new_word;
+      count_class(st, old_word, new_word);
+    }
+  }
+}
+
+void Board::rewatch(const BoardState& st) {
+  const std::uint8_t* table = forbidden_color_ == kColor1 ? class_table1_ : class_table2_;
+  for (std::uint32_t i = 0; i < st.changed_count; ++i) {
+    const Point p = st.changed[i];
+    const PatternEntry* e = &entries_[p * kDirectionCount];
+    const int cls = forbidden_color_ == kColor1
+                        ? table[code_index(e[0].code1, e[1].code1, e[2].code1, e[3].code1)]
+                        : table[code_index(e[0].code2, e[1].code2, e[2].code2, e[3].code2)];
+    const std::uint32_t bit = 1u << point_x(p);
+    if (cls & kNeedsRealThreeTest) watch_rows_[point_y(p)] |= bit;
+    else watch_rows_[point_y(p)] &= ~bit;
+  }
+}
+
+void Board::select_tables() {
+  wide_ = nullptr;
+  forbidden_color_ = 0;
+  class_table1_ = class_table;
+  class_table2_ = class_table;
+  if (rule_ == Rule::freestyle) return;
+  wide_ = &wide_pattern_tables(five_rule_of(rule_, kColor1, black_), five_rule_of(rule_, kColor2, black_));
+  if (rule_ != Rule::renju) return;
+  forbidden_color_ = black_;
+  (black_ == kColor1 ? class_table1_ : class_table2_) = renju_black_class_table;
+}
+
+void Board::rebuild() {
+  Move moves[kHistorySize];
+  const std::uint64_t plies = ply_;
+  std::copy(history_, history_ + plies, moves);
+  std::uint32_t area[kAreaRows];
+  std::memcpy(area, states_[0].area, sizeof area);
+  const std::uint8_t side = side_to_move_;
+  const Move first = first_color;
+  const std::uint64_t first_ply = first_color_ply;
+  reset();
+  std::memcpy(states_[0].area, area, sizeof area);
+  for (std::uint64_t i = 0; i < plies; ++i) make_move(moves[i]);
+  side_to_move_ = side;
+  first_color = first;
+  first_color_ply = first_ply;
+}
+
+void Board::set_rule(Rule rule) {
+  if (rule == rule_) return;
+  rule_ = rule;
+  select_tables();
+  rebuild();
+}
+
+void Board::settle_black() {
+  if (rule_ != Rule::renju) return;
+  int count[3] = {0, 0, 0};
+  for (Move m : history()) ++count[move_color(m)];
+  set_black(count[kColor1] > count[kColor2]   ? kColor1
+            : count[kColor2] > count[kColor1] ? kColor2
+                                              : color_to_move());
+}
+
+void Board::set_black(Color black) {
+  if (black == black_) return;
+  black_ = black;
+  if (rule_ != Rule::renju) return;
+  select_tables();
+  rebuild();
+}
+
 void Board::count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const {
   // No test for an unchanged word: the four updates then cancel, and whether a word changed is
   // too irregular for the branch predictor (about 4% of BENCH time).
@@ -153,7 +308,7 @@ void Board::recompute_classes() {
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       const Point p = make_point(x, y);
-      const std::uint16_t word = compute_class_word(p);
+      const std::uint16_t word = wide_ != nullptr ? compute_wide_class_word(p) : compute_class_word(p);
       classes_[p] = word;
       ++st.class_count1[word & 0xff];
       ++st.class_count2[word >> 8];
@@ -190,7 +345,7 @@ const CandidateList& Board::candidates(Color c) const {
   return list;
 }
 
-template <Color C>
+template <Color C, bool Wide>
 void Board::put_stone(Move m) {
   BoardState& st = *current_;
   const Point sq = move_square(m);
@@ -202,9 +357,14 @@ void Board::put_stone(Move m) {
   Point* changed = st.changed;
   PatternEntry* saved = st.saved_entries;
   std::uint16_t* saved_slot = st.saved_slots;
-  for (int d = 0; d < kDirectionCount; ++d)
-    changed = lines_[sl.line[d]].place<C>(sl.position[d], st.list1, st.list2, st.update_mask[d], changed, saved,
-                                          saved_slot, entries_);
+  for (int d = 0; d < kDirectionCount; ++d) {
+    if constexpr (Wide)
+      changed = lines_[sl.line[d]].place<C>(*wide_, sl.position[d], st.list1, st.list2, st.update_mask[d], changed,
+                                            saved, saved_slot, entries_);
+    else
+      changed = lines_[sl.line[d]].place<C>(compact_tables, sl.position[d], st.list1, st.list2, st.update_mask[d],
+                                            changed, saved, saved_slot, entries_);
+  }
   st.saved_count = static_cast<std::uint32_t>(saved - st.saved_entries);
   *changed++ = sq;
   st.changed_count = static_cast<std::uint32_t>(changed - st.changed);
@@ -212,11 +372,15 @@ void Board::put_stone(Move m) {
   for (std::uint32_t i = 0; i < st.changed_count; ++i) {
     const Point q = st.changed[i];
     const std::uint16_t old_word = classes_[q];
-    const std::uint16_t new_word = compute_class_word(q);
+    std::uint16_t new_word;
+    if constexpr (Wide) new_word = compute_wide_class_word(q);
+    else new_word = compute_class_word(q);
     st.saved_class[i] = old_word;
     classes_[q] = new_word;
     count_class(st, old_word, new_word);
   }
+  if constexpr (Wide)
+    if (forbidden_color_ != 0) recheck_watched(st);
 
   const PatternEntry* e = &entries_[sq * kDirectionCount];
   if constexpr (C == kColor1) {
@@ -235,21 +399,19 @@ void Board::put_stone(Move m) {
   st.pending_move = 0;
 }
 
-template void Board::put_stone<kColor1>(Move);
-template void Board::put_stone<kColor2>(Move);
+template void Board::put_stone<kColor1, false>(Move);
+template void Board::put_stone<kColor2, false>(Move);
+template void Board::put_stone<kColor1, true>(Move);
+template void Board::put_stone<kColor2, true>(Move);
 
 void Board::make_move(Move m) {
   ++nodes_;
   const Key key = current_->key ^ zobrist_of(m);
   copy_state_forward();
   current_->key = key;
-  if (move_color(m) == kColor1) {
-    put_stone<kColor1>(m);
-    side_to_move_ = 0;
-  } else {
-    put_stone<kColor2>(m);
-    side_to_move_ = 1;
-  }
+  if (wide_ != nullptr) put_stone<true>(m);
+  else put_stone<false>(m);
+  side_to_move_ = move_color(m) == kColor1 ? 0 : 1;
 }
 
 void Board::undo_move(Move /*m*/) {
@@ -271,6 +433,7 @@ void Board::undo_move(Move /*m*/) {
   // Each slot was saved once, so the order of restoring does not matter.
   for (std::uint32_t i = 0; i < st.saved_count; ++i) entries_[st.saved_slots[i]] = st.saved_entries[i];
   for (std::uint32_t i = st.changed_count; i-- > 0;) classes_[st.changed[i]] = st.saved_class[i];
+  if (forbidden_color_ != 0) rewatch(st);
   --current_;
 }
 
@@ -305,11 +468,16 @@ void Board::apply_deferred_move() {
   std::memcpy(static_cast<void*>(&st), &from, kStateHeaderBytes);
   copy_list(st.list1, from.list1);
   copy_list(st.list2, from.list2);
-  if (move_color(m) == kColor1) put_stone<kColor1>(m);
-  else put_stone<kColor2>(m);
+  if (wide_ != nullptr) put_stone<true>(m);
+  else put_stone<false>(m);
 }
 
 void Board::copy_history_from(const Board& src, EvalOffsetSource link) {
+  if (src.rule_ != rule_ || src.black_ != black_) {
+    rule_ = src.rule_;
+    black_ = src.black_;
+    select_tables();
+  }
   if (src.height_ != height_ || src.width_ != width_) init(src.height_, src.width_);
   else reset();
   first_color = src.first_color;

@@ -12,6 +12,7 @@
 #include "board/candidate_list.h"
 #include "board/line.h"
 #include "board/pattern_table.h"
+#include "board/rule.h"
 #include "board/types.h"
 #include "platform/system_object.h"
 
@@ -26,9 +27,11 @@ inline constexpr int kMaxSearchPly = 128;
 inline constexpr int kStateCount = 1 + kMaxStones + kMaxSearchPly + 1;
 inline constexpr int kAreaRows = 26;
 inline constexpr int kAreaOffset = 3;
-// Entries refreshed by one stone: the centre and at most six neighbours in each of four lines.
-inline constexpr int kMaxChangedSquares = 32;
-inline constexpr int kMaxSavedEntries = kDirectionCount * 7;
+// Entries refreshed by one stone: the centre and at most eight neighbours in each of four lines
+// (six under freestyle); under renju, room beyond them for the double-three squares elsewhere
+// whose class the stone settles.
+inline constexpr int kMaxSavedEntries = kDirectionCount * 9;
+inline constexpr int kMaxChangedSquares = 64;
 inline constexpr int kClassCountSize = 11;
 inline constexpr int kHistorySize = 640;
 inline constexpr int kMaxLines = 24 + 24 + 47 + 47;
@@ -109,6 +112,24 @@ class alignas(64) Board {
   // Rebuilds every class word and both class-count arrays of the current state.
   void recompute_classes();
 
+  // The rule the board reads its lines under. Setting another rebuilds the position from its
+  // stones; a new game keeps the rule.
+  void set_rule(Rule rule);
+  Rule rule() const { return rule_; }
+  // Under renju, black is the side with more stones, or the side to move when both have as many
+  // (the first player in any game played from the start); this settles which colour that is and
+  // rebuilds the position when it changed. Nothing to do under the other rules.
+  void settle_black();
+  // Takes `black` as black under renju (rebuilding when that changes), whatever the counts say.
+  void set_black(Color black);
+  // The colour whose forbidden points carry CLASS_FORBIDDEN (black under renju), or 0.
+  Color forbidden_color() const { return forbidden_color_; }
+  // Whether a move is forbidden for its colour.
+  bool forbidden(Move m) const {
+    return forbidden_color_ != 0 && move_color(m) == forbidden_color_ && class_of_color(move_square(m), forbidden_color_) == 1;
+  }
+  int class_of_color(Point p, Color c) const { return c == kColor1 ? class1(p) : class2(p); }
+
   // Signed ply count for the side to move: r > 0 it wins in r plies, r < 0 it loses in -r, 0
   // nothing decided. May play and take back forced replies; the board is unchanged afterwards.
   int win_check();
@@ -166,8 +187,15 @@ class alignas(64) Board {
 
   void configure_geometry();
   void copy_state_forward();
-  template <Color C>
+  void select_tables();
+  void rebuild();
+  template <Color C, bool Wide>
   void put_stone(Move m);
+  template <bool Wide>
+  void put_stone(Move m) {
+    if (move_color(m) == kColor1) put_stone<kColor1, Wide>(m);
+    else put_stone<kColor2, Wide>(m);
+  }
   template <Color Us>
   int win_check_as();
   template <Color Us>
@@ -177,7 +205,15 @@ class alignas(64) Board {
   void refresh_candidate_classes(CandidateList& list, int class_shift) const;
   void count_class(BoardState& st, std::uint16_t old_word, std::uint16_t new_word) const;
   std::uint16_t compute_class_word(Point p) const;
-
+  // The class word under the exact rules, black's class under renju settled by the real-three
+  // test; records in the watch set whether black's codes there show two threes.
+  std::uint16_t compute_wide_class_word(Point p);
+  // Renju: black's class on the empty square p read from the stones, the real-three test
+  // included (it places stones on a scratch basis and recurses through straight-four points).
+  int black_class_at(Point p);
+  std::uint32_t window_from_stones(Point p, int direction) const;
+  void recheck_watched(BoardState& st);
+  void rewatch(const BoardState& st);
   BoardState states_[kStateCount];
   std::uint64_t ply_;
   int height_;
@@ -197,6 +233,15 @@ class alignas(64) Board {
   Line lines_[kMaxLines];
   std::int32_t position_value_[kSquareSlots];
   std::uint32_t saved_stones_[kSquareSlots];
+  Rule rule_ = Rule::freestyle;
+  Color black_ = kColor1;          // under renju: the colour taken as black
+  Color forbidden_color_ = 0;
+  const WidePatternTables* wide_ = nullptr;  // null: the freestyle tables
+  const std::uint8_t* class_table1_ = nullptr;
+  const std::uint8_t* class_table2_ = nullptr;
+  // Renju: empty squares where black's codes show two threes, whose class the real-three test
+  // decides; bit x of row y.
+  std::uint32_t watch_rows_[kMaxBoardSize];
 };
 
 // Fills `values` (indexed by Point) with the positional weight of each square of a height x width

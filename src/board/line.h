@@ -18,11 +18,11 @@ struct LineCell {
 
 // One row, column or diagonal as a string of 2-bit cell codes:
 //
-//   bit 63 ...                              ... bit 0
-//   [ 0 ... 0 | W W W W | cell n-1 ... cell 1 cell 0 | W W W W ]
+//   bit 63 ...                                ... bit 0
+//   [ 0 ... 0 | W W W W W | cell n-1 ... cell 1 cell 0 | W W W W W ]
 //
-// Position p sits in bits 2(p+4)..2(p+4)+1; four wall cells guard each end, so every position has
-// a full nine-cell window and no edge test is ever needed. The pattern entries live in the
+// Position p sits in bits 2(p+5)..2(p+5)+1; five wall cells guard each end, so every position has
+// a full window (nine or eleven cells) and no edge test is ever needed. The pattern entries live in the
 // board; a cell's entry is found from its Point and the line's direction.
 struct Line {
   std::uint64_t bits;
@@ -32,11 +32,17 @@ struct Line {
   LineCell cell[kMaxLineCells];
 
   static constexpr std::uint64_t kUnconfigured = 0xffff;
-  static constexpr int kGuardCells = 4;
+  // Five walls guard each end: the exact rules read five cells each way.
+  static constexpr int kGuardCells = 5;
+  static constexpr std::uint64_t kGuardBits = (std::uint64_t{1} << (2 * kGuardCells)) - 1;
 
   static constexpr int cell_shift(int p) { return 2 * (p + kGuardCells); }
 
-  std::uint32_t window(int p) const { return static_cast<std::uint32_t>(bits >> (2 * p)) & kWindowMask; }
+  // The nine cells centred on position p, and the eleven the exact rules read.
+  std::uint32_t window(int p) const { return static_cast<std::uint32_t>(bits >> (2 * p + 2)) & kWindowMask; }
+  std::uint32_t wide_window(int p) const { return static_cast<std::uint32_t>(bits >> (2 * p)) & kWideWindowMask; }
+  std::uint32_t window_for(const CompactPatternTables&, int p) const { return window(p); }
+  std::uint32_t window_for(const WidePatternTables&, int p) const { return wide_window(p); }
   int direction() const { return static_cast<int>((tag1 >> 12) & 3); }
   Point point(int p) const { return move_square(cell[p].code1); }
   // Index of position p's entry in the board's entry table.
@@ -49,13 +55,13 @@ struct Line {
   // Puts a colour-C stone on position p and refreshes the entries the update table names, keeping
   // both candidate lists exact. Every entry it overwrites is pushed to `saved`, its index in the
   // entry table to `saved_slot` (the undo puts them back), every refreshed neighbour's Point to
-  // `changed`; returns the advanced `changed` cursor.
-  template <Color C>
-  Point* place(int p, CandidateList& list1, CandidateList& list2, std::uint16_t& update_mask, Point* changed,
-               PatternEntry*& saved, std::uint16_t*& saved_slot, PatternEntry* entries) {
+  // `changed`; returns the advanced `changed` cursor. Tables: the freestyle compact tables or the
+  // wide tables of the exact rules.
+  template <Color C, typename Tables>
+  Point* place(const Tables& tables, int p, CandidateList& list1, CandidateList& list2, std::uint16_t& update_mask,
+               Point* changed, PatternEntry*& saved, std::uint16_t*& saved_slot, PatternEntry* entries) {
     bits |= static_cast<std::uint64_t>(C) << cell_shift(p);
-    const CompactPatternTables& tables = compact_tables;
-    const std::uint32_t w = tables.index(window(p));
+    const std::uint32_t w = tables.index(window_for(tables, p));
     const std::uint32_t centre_slot = slot(p);
     PatternEntry& centre = entries[centre_slot];
     *saved++ = centre;
@@ -67,10 +73,10 @@ struct Line {
     std::uint16_t mask = tables.update[w];
     update_mask = mask;
     for (; mask != 0; mask &= mask - 1) {
-      const int q = p - kWindowCentre + std::countr_zero(mask);
+      const int q = p - Tables::kCentre + std::countr_zero(mask);
       const LineCell& c = cell[q];
       *changed++ = move_square(c.code1);
-      const PatternEntry fresh = tables.pattern[tables.index(window(q))];
+      const PatternEntry fresh = tables.pattern[tables.index(window_for(tables, q))];
       const std::uint32_t q_slot = slot(q);
       PatternEntry& old = entries[q_slot];
       *saved++ = old;
@@ -88,8 +94,8 @@ struct Line {
   // candidate lists.
   void take(int p) { bits &= ~(std::uint64_t{3} << cell_shift(p)); }
 
-  // Recomputes every cell's entry from its window.
-  void refresh(PatternEntry* entries) const;
+  // Recomputes every cell's entry from its window; `wide` null reads the freestyle tables.
+  void refresh(PatternEntry* entries, const WidePatternTables* wide) const;
 };
 
 }  // namespace korvel

@@ -12,13 +12,16 @@
 
 namespace korvel {
 
-// What a stone of one colour on the centre makes in this line. 4..6 are never produced here;
-// anything above 4 puts the (square, direction) into that colour's candidate list.
+// What a stone of one colour on the centre makes in this line. 4 is never produced; 5 and 6 only
+// for the colour that has forbidden points (black under renju), which never plays them; anything
+// above 6 puts the (square, direction) into that colour's candidate list.
 enum PatternCode : std::uint8_t {
   OCCUPIED = 0,
   NONE = 1,
   CLOSED_THREE = 2,
   DOUBLE_CLOSED_THREE = 3,
+  OVERLINE = 5,     // six or more in a row, and no five
+  DOUBLE_FOUR = 6,  // two fours at once in this one line (X.X.X.X filled in the middle)
   SPLIT_THREE = 7,
   OPEN_THREE = 8,
   FOUR = 9,
@@ -27,7 +30,7 @@ enum PatternCode : std::uint8_t {
   MAKES_FIVE = 12,
   FIVE = 13,
 };
-inline constexpr int kCandidateCodeFloor = 4;  // codes above it make candidate entries
+inline constexpr int kCandidateCodeFloor = 6;  // codes above it make candidate entries
 
 // Pattern word (16 bits):
 //   bits 0-10  relation mask: bit j marks the cell at offset j-5 along the line
@@ -91,6 +94,7 @@ inline constexpr std::uint32_t kSideGroups = 121;
 inline constexpr std::uint32_t kCompactWindowCount = kSideGroups * 3 * kSideGroups;
 
 struct CompactPatternTables {
+  static constexpr int kCentre = 4;
   std::uint32_t left[256];           // cells 0-3 -> group number * 3 * kSideGroups
   std::uint16_t centre_right[1024];  // cells 4-8 -> centre * kSideGroups + group number
   PatternEntry pattern[kCompactWindowCount];
@@ -111,6 +115,41 @@ struct Shape {
   std::uint16_t cells;
 };
 Shape empty_centre_shape(unsigned own, unsigned block);
+
+// How the lines of one colour are read: five or more wins (freestyle, and white under renju),
+// exactly five wins (the standard rule), or exactly five wins and the shapes forbidden within one
+// line get codes of their own (black under renju).
+enum class FiveRule : std::uint8_t { five_or_more, exactly_five, exactly_five_forbidden };
+
+// Where only exactly five wins, whether a five through a cell is exact depends on the cells just
+// beyond it, one more each way than the freestyle window holds: those rules read eleven-cell
+// windows (offsets -5..5, centre cell 5, 22 bits). Their tables are numbered like the compact
+// freestyle ones, with five-cell side groups (364 a side), about 4 MiB a pair of rules; they are
+// built when a game under such a rule first needs them.
+inline constexpr int kWideWindowCells = 11;
+inline constexpr int kWideWindowCentre = 5;
+inline constexpr std::uint32_t kWideWindowMask = (1u << (2 * kWideWindowCells)) - 1;
+inline constexpr std::uint32_t kWideSideGroups = 364;
+inline constexpr std::uint32_t kWideWindowCount = kWideSideGroups * 3 * kWideSideGroups;
+
+struct WidePatternTables {
+  static constexpr int kCentre = kWideWindowCentre;
+  std::uint32_t left[1024];          // cells 0-4 -> group number * 3 * kWideSideGroups
+  std::uint16_t centre_right[4096];  // cells 5-10 -> centre * kWideSideGroups + group number
+  PatternEntry pattern[kWideWindowCount];
+  std::uint16_t update[kWideWindowCount];  // bit k: window cell k (offset k - 5)
+
+  std::uint32_t index(std::uint32_t window) const { return left[window & 0x3ff] + centre_right[window >> 10]; }
+};
+
+// The tables for colour 1 read under rule1 and colour 2 under rule2; built at the first call and
+// kept for the process. Safe to call from any thread.
+const WidePatternTables& wide_pattern_tables(FiveRule rule1, FiveRule rule2);
+
+// For an eleven-cell window whose centre holds a stone of `own`, read under the exact rule: the
+// window cells where one more own stone makes a straight four through the centre (a four whose
+// two open ends each complete exactly five).
+unsigned straight_four_fills(std::uint32_t window, Color own);
 
 // Window helpers.
 constexpr Color window_cell(std::uint32_t window, int k) { return static_cast<Color>((window >> (2 * k)) & 3); }

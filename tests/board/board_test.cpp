@@ -53,7 +53,7 @@ TEST(BoardGeometry, RectangularTwentyByFive) {
       }
     }
   const Line& row = b->line(0);
-  EXPECT_EQ(row.bits, 0xffull | (0xffull << (2 * 20 + 8)));
+  EXPECT_EQ(row.bits, 0x3ffull | (0x3ffull << (2 * 20 + 10)));
 }
 
 TEST(BoardGeometry, DiagonalStepsMatchPositions) {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "board/board.h"
+#include "board/class_table.h"
 
 namespace korvel {
 namespace {
@@ -241,6 +245,42 @@ TEST(Forbidden, WinConditions) {
     EXPECT_EQ(standard_wins(d.grid, p), c.standard);
   }
   EXPECT_FALSE(renju_wins(RenjuGrid(5, 5), make_point(2, 2)));  // an empty point
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The board finds the same forbidden points incrementally, as threat class 1 of black's squares,
+// whichever colour is black and in whatever order the stones arrive.
+TEST(Forbidden, BoardMarksTheSamePointsAsTheReference) {
+  for (const Position& position : kPositions) {
+    SCOPED_TRACE(position.name);
+    const Drawing d = read_drawing(position.rows);
+    if (d.grid.height < kMinBoardSize || d.grid.width < kMinBoardSize) continue;
+    for (Color black : {kColor1, kColor2}) {
+      std::unique_ptr<Board> board = Board::create(d.grid.height, d.grid.width);
+      board->set_rule(Rule::renju);
+      board->set_black(black);
+      for (int y = 0; y < d.grid.height; ++y)
+        for (int x = 0; x < d.grid.width; ++x) {
+          const Color c = d.grid.at(x, y);
+          if (c != kEmpty) board->make_move(move_of(make_point(x, y), c == kColor1 ? black : other_color(black)));
+        }
+      std::vector<ForbiddenPoint> marked;
+      for (const ForbiddenPoint& f : forbidden_points(d.grid))
+        if (board->class_of_color(f.point, black) == CLASS_FORBIDDEN) marked.push_back(f);
+      int count = 0;
+      for (int y = 0; y < d.grid.height; ++y)
+        for (int x = 0; x < d.grid.width; ++x)
+          count += d.grid.at(x, y) == kEmpty && board->class_of_color(make_point(x, y), black) == CLASS_FORBIDDEN;
+      EXPECT_EQ(listing(marked), listing(d.forbidden)) << "black " << black;
+      EXPECT_EQ(count, static_cast<int>(d.forbidden.size())) << "black " << black;
+      for (Point p : d.fives) EXPECT_EQ(board->class_of_color(p, black), CLASS_MAKES_FIVE);
+    }
+  }
 }
 
 }  // namespace
