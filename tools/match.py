@@ -3,10 +3,13 @@
 
 Each game starts both engines afresh, sends START, the INFO settings and, before every move,
 INFO time_left; an engine's first move of a game is asked for with BEGIN (empty board) or a BOARD
-block, later ones with TURN. Games are adjudicated under the freestyle rule (five or more in a row
-wins, a full board is a draw); illegal or unreadable answers, crashes and answers past the time
-limit lose the game. A summary with wins/draws/losses, the Elo difference and the timing figures
-closes the run. Standard library only; see tools/MATCH.md for usage.
+block, later ones with TURN. Games are adjudicated under the rule chosen with --rule and announced
+as INFO rule: freestyle (0, the default: five or more in a row wins), standard (1: exactly five
+wins, six or more do not) or renju (4: white wins with five or more, black only with exactly five,
+and black loses by playing a forbidden point: overline, double four or double three). A full board
+is a draw; illegal or unreadable answers, crashes and answers past the time limit lose the game.
+A summary with wins/draws/losses, the Elo difference and the timing figures closes the run.
+Standard library only; see tools/MATCH.md for usage.
 """
 
 import argparse
@@ -31,6 +34,17 @@ EMPTY, BLACK, WHITE = 0, 1, 2
 DIRECTIONS = ((0, 1), (1, 0), (1, 1), (1, -1))
 MIN_SIZE, MAX_SIZE = 5, 100
 DEFAULT_SIZE = 15
+# Beyond the board, for line tests: neither empty nor a stone of either colour.
+OUTSIDE = -1
+
+# Rules by their INFO rule number.
+RULE_FREESTYLE, RULE_STANDARD, RULE_RENJU = 0, 1, 4
+RULE_NAMES = {RULE_FREESTYLE: "freestyle", RULE_STANDARD: "standard", RULE_RENJU: "renju"}
+# Kinds of forbidden points for black under renju.
+OVERLINE, DOUBLE_FOUR, DOUBLE_THREE = "overline", "double four", "double three"
+# How far either side of a move the renju tests look: a straight four of the move's line ends
+# with its completion square and one more square that must not be black.
+LINE_REACH = WIN_LENGTH
 
 INT32_MAX = 2**31 - 1
 # What managers send as INFO time_left when there is no match clock.
@@ -61,6 +75,9 @@ ELO_SCALE = 400.0
 # Forfeit causes, as counted in the summary.
 TIME, ILLEGAL, INVALID, CRASH, START = "time", "illegal move", "invalid answer", "crash", "start failure"
 FORFEIT_CAUSES = (TIME, ILLEGAL, INVALID, CRASH, START)
+# Black's loss by a forbidden point under renju; counted apart from the forfeits above, as the
+# engine broke a rule of the game, not of the protocol.
+FORBIDDEN = "forbidden move"
 
 # Built-in openings as offsets from the centre square (dy, dx), so they fit any board size.
 # Alternating colours, black first; two to four stones, kept compact and roughly even.
@@ -102,6 +119,10 @@ class Board:
         self.cells[y][x] = colour
         self.stones += 1
 
+    def remove(self, y, x):
+        self.cells[y][x] = EMPTY
+        self.stones -= 1
+
     def run_length(self, y, x, dy, dx):
         colour = self.cells[y][x]
         count = 0
@@ -120,6 +141,117 @@ class Board:
 
     def is_full(self):
         return self.stones == self.size * self.size
+
+
+class Rules:
+    """Who wins under one rule, and where black may not play under renju."""
+
+    def __init__(self, rule=RULE_FREESTYLE):
+        self.rule = rule
+
+    def wins(self, board, y, x, colour):
+        """True when the stone of `colour` just placed on (y, x) wins the game."""
+        exact = self.rule == RULE_STANDARD or (self.rule == RULE_RENJU and colour == BLACK)
+        for dy, dx in DIRECTIONS:
+            length = 1 + board.run_length(y, x, dy, dx) + board.run_length(y, x, -dy, -dx)
+            if length == WIN_LENGTH or (length > WIN_LENGTH and not exact):
+                return True
+        return False
+
+    def forbidden_kind(self, board, y, x):
+        """OVERLINE, DOUBLE_FOUR or DOUBLE_THREE when black may not play the empty square (y, x),
+        None when it may (always outside renju)."""
+        if self.rule != RULE_RENJU:
+            return None
+        return black_forbidden_kind(board, y, x)
+
+
+def black_forbidden_kind(board, y, x):
+    """Renju: why a black stone on the empty square (y, x) is forbidden, or None.
+
+    A move that makes exactly five is always allowed. Otherwise six or more in a row is an
+    overline, two or more fours made at once (on one line or on several) a double four, and two
+    or more lines with a real open three a double three.
+    """
+    board.place(y, x, BLACK)
+    try:
+        lines = [line_through(board, y, x, dy, dx) for dy, dx in DIRECTIONS]
+        runs = [black_run_length(line) for line in lines]
+        if WIN_LENGTH in runs:
+            return None
+        if max(runs) > WIN_LENGTH:
+            return OVERLINE
+        if sum(len(fours_through(line)) for line in lines) >= 2:
+            return DOUBLE_FOUR
+        threes = sum(1 for (dy, dx), line in zip(DIRECTIONS, lines)
+                     if has_real_three(board, y, x, dy, dx, line))
+        return DOUBLE_THREE if threes >= 2 else None
+    finally:
+        board.remove(y, x)
+
+
+def line_through(board, y, x, dy, dx):
+    """The squares from LINE_REACH before (y, x) to LINE_REACH after it along (dy, dx); squares
+    off the board read OUTSIDE. (y, x) itself is at index LINE_REACH."""
+    cells = []
+    for step in range(-LINE_REACH, LINE_REACH + 1):
+        cy, cx = y + step * dy, x + step * dx
+        cells.append(board.cells[cy][cx] if board.inside(cy, cx) else OUTSIDE)
+    return cells
+
+
+def black_run(line):
+    """(first, last) index of the unbroken black stones through the line's centre."""
+    first = last = LINE_REACH
+    while first > 0 and line[first - 1] == BLACK:
+        first -= 1
+    while last < len(line) - 1 and line[last + 1] == BLACK:
+        last += 1
+    return first, last
+
+
+def black_run_length(line):
+    first, last = black_run(line)
+    return last - first + 1
+
+
+def fours_through(line):
+    """The fours through the line's centre: each as the set of its four black stones, so that a
+    straight four (two squares complete it) counts once. A four is a span of five squares holding
+    four black stones and one empty square, not flanked by black (filling it makes exactly five)."""
+    fours = set()
+    for start in range(LINE_REACH - WIN_LENGTH + 1, LINE_REACH + 1):
+        span = range(start, start + WIN_LENGTH)
+        stones = frozenset(i for i in span if line[i] == BLACK)
+        if len(stones) == WIN_LENGTH - 1 and any(line[i] == EMPTY for i in span) \
+                and line[start - 1] != BLACK and line[start + WIN_LENGTH] != BLACK:
+            fours.add(stones)
+    return fours
+
+
+def is_straight_four(line, first, last):
+    """True when the black run first..last is four long, and both squares at its ends are empty
+    and each would make exactly five."""
+    return last - first + 1 == WIN_LENGTH - 1 \
+        and line[first - 1] == EMPTY and line[last + 1] == EMPTY \
+        and line[first - 2] != BLACK and line[last + 2] != BLACK
+
+
+def has_real_three(board, y, x, dy, dx, line):
+    """True when the black stone on (y, x) stands in a real open three along (dy, dx): one more
+    black stone on this line turns it into a straight four through (y, x), and that stone is
+    itself allowed (tested with this three on the board)."""
+    for step in range(-(WIN_LENGTH - 2), WIN_LENGTH - 1):
+        index = LINE_REACH + step
+        if step == 0 or line[index] != EMPTY:
+            continue
+        line[index] = BLACK
+        first, last = black_run(line)
+        straight = first <= index <= last and is_straight_four(line, first, last)
+        line[index] = EMPTY
+        if straight and black_forbidden_kind(board, y + step * dy, x + step * dx) is None:
+            return True
+    return False
 
 
 def parse_answer(text):
@@ -516,6 +648,7 @@ class MatchConfig:
     strict: bool = False
     start_timeout: int = DEFAULT_START_TIMEOUT_MS
     workdir: str = None
+    rule: int = RULE_FREESTYLE
 
     def turn_ms(self, entrant):
         """The time per move of one engine: its own (time odds) or the match's."""
@@ -581,6 +714,7 @@ class Game:
         self.entrants = entrants
         self.transcript = transcript
         self.board = Board(config.size)
+        self.rules = Rules(config.rule)
         self.history = []  # every stone, opening first, as (y, x); colours alternate from black
         self.engines = [Engine(entrant, transcript, number) for entrant in entrants]
         self.asked = [False, False]  # whether each side has been asked for a move yet
@@ -621,9 +755,14 @@ class Game:
                 where = "off the board" if not self.board.inside(y, x) else "on an occupied square"
                 self.forfeit(side, ILLEGAL, f"{y},{x} {where}")
                 return
+            colour = BLACK if len(self.history) % 2 == 0 else WHITE
+            kind = self.rules.forbidden_kind(self.board, y, x) if colour == BLACK else None
+            if kind:
+                self.lose_by_forbidden_move(side, f"{y},{x} {kind}")
+                return
             self.put_stone(y, x)
             self.record.moves.append((y, x))
-            if self.board.makes_five(y, x):
+            if self.rules.wins(self.board, y, x, colour):
                 self.finish(self.entrants[side].label, "five")
                 return
             if self.board.is_full():
@@ -645,6 +784,12 @@ class Game:
         self.record.forfeits[self.entrants[side].label] = cause
         text = f"{self.entrants[side].label} {cause}"
         self.finish(self.entrants[1 - side].label, f"{text} ({detail})" if detail else text)
+
+    def lose_by_forbidden_move(self, side, detail):
+        # A rule of the game, not of the protocol, was broken: the engine is ended politely.
+        label = self.entrants[side].label
+        self.record.forfeits[label] = FORBIDDEN
+        self.finish(self.entrants[1 - side].label, f"{label} {FORBIDDEN} ({detail})")
 
     def start_engines(self, cwd):
         failures = [None, None]
@@ -695,7 +840,8 @@ class Game:
 
     def info_lines(self, side):
         config = self.config
-        lines = ["INFO rule 0", f"INFO timeout_turn {config.turn_ms(self.entrants[side])}",
+        lines = [f"INFO rule {config.rule}",
+                 f"INFO timeout_turn {config.turn_ms(self.entrants[side])}",
                  f"INFO timeout_match {config.timeout_match}", f"INFO max_memory {config.max_memory}"]
         return lines + [f"INFO {setting}" for setting in self.entrants[side].info]
 
@@ -813,6 +959,7 @@ class EngineTotals:
     worst_limit_margin_ms: float = None
     time_left_ms: list = field(default_factory=list)
     forfeits: dict = field(default_factory=lambda: {cause: 0 for cause in FORFEIT_CAUSES})
+    forbidden_moves: int = 0  # games lost by playing a forbidden point (renju)
 
     def add(self, stats):
         self.answers += stats.answers
@@ -833,7 +980,10 @@ def summarize(records, entrants, config):
         for label, stats in record.stats.items():
             totals[label].add(stats)
         for label, cause in record.forfeits.items():
-            totals[label].forfeits[cause] += 1
+            if cause == FORBIDDEN:
+                totals[label].forbidden_moves += 1
+            else:
+                totals[label].forfeits[cause] += 1
         for label, engine_totals in totals.items():
             if record.void:
                 continue
@@ -851,7 +1001,7 @@ def summarize(records, entrants, config):
         "settings": {
             "size": config.size, "timeout_turn_ms": config.timeout_turn,
             "timeout_match_ms": config.timeout_match, "max_memory": config.max_memory,
-            "tolerance_ms": config.tolerance, "strict": config.strict,
+            "tolerance_ms": config.tolerance, "strict": config.strict, "rule": config.rule,
         },
         "engine1_wins": first.wins, "draws": first.draws, "engine1_losses": first.losses,
         "engines": {},
@@ -882,6 +1032,7 @@ def summarize(records, entrants, config):
             "time_left_avg_ms": sum(lefts) / len(lefts) if lefts else None,
             "time_left_worst_ms": min(lefts) if lefts else None,
             "forfeits": dict(engine_totals.forfeits),
+            "forbidden_moves": engine_totals.forbidden_moves,
         }
     return summary
 
@@ -923,6 +1074,10 @@ def summary_text(summary, entrants):
     lines.append(f"  {'':{width}}{'engine1':>12}{'engine2':>12}")
     for title, value in rows:
         lines.append(f"  {title:{width}}" + "".join(f"{value(engine):>12}" for engine in engines))
+    if summary["settings"]["rule"] == RULE_RENJU:
+        counts = ", ".join(f"{entrant.label} {engine['forbidden_moves']}"
+                           for entrant, engine in zip(entrants, engines))
+        lines.append(f"  forbidden moves: {counts}")
     return "\n".join(lines)
 
 
@@ -993,8 +1148,9 @@ def board_size(text):
 def build_parser():
     parser = argparse.ArgumentParser(
         prog="match.py",
-        description="Play two Gomocup-protocol engines against each other (freestyle rule) and "
-                    "summarise the results: wins/draws/losses, Elo difference, answer times.",
+        description="Play two Gomocup-protocol engines against each other under the freestyle, "
+                    "standard or renju rule and summarise the results: wins/draws/losses, Elo "
+                    "difference, answer times and, under renju, games lost by forbidden moves.",
         epilog="Openings file: one opening per line, moves 'y,x' separated by blanks, black first "
                "(the first number is the row, as the protocol writes it); '#' starts a comment "
                "line and '-' is the empty opening. Each opening is played twice with colours "
@@ -1005,6 +1161,11 @@ def build_parser():
                         help="number of games (default: two per opening)")
     parser.add_argument("--size", type=board_size, default=DEFAULT_SIZE,
                         help=f"board size for START (default {DEFAULT_SIZE})")
+    parser.add_argument("--rule", type=int, choices=sorted(RULE_NAMES), default=RULE_FREESTYLE,
+                        help="rule, sent as INFO rule and used to judge: 0 freestyle (five or "
+                        "more wins), 1 standard (exactly five wins), 4 renju (black wins only "
+                        "with exactly five and loses on a forbidden point: overline, double four, "
+                        "double three; white wins with five or more) (default 0)")
     parser.add_argument("--timeout-turn", type=non_negative, default=DEFAULT_TIMEOUT_TURN_MS,
                         metavar="MS", help="INFO timeout_turn: time per move "
                         f"(default {DEFAULT_TIMEOUT_TURN_MS})")
@@ -1082,8 +1243,9 @@ def header_line(entrants, config, games):
                         for entrant in entrants)
     clock = f"match {config.timeout_match} ms" if config.timeout_match else "no match clock"
     grace = "strict" if config.strict else f"tolerance {config.tolerance} ms"
+    rule = "" if config.rule == RULE_FREESTYLE else f", rule {RULE_NAMES[config.rule]}"
     return (f"{engines}; {games} games on {config.size}x{config.size}, "
-            f"turn {config.timeout_turn} ms, {clock}, {grace}")
+            f"turn {config.timeout_turn} ms, {clock}, {grace}{rule}")
 
 
 def main(argv=None):
@@ -1103,7 +1265,7 @@ def main(argv=None):
         config = MatchConfig(size=args.size, timeout_turn=args.timeout_turn,
                              timeout_match=args.timeout_match, max_memory=args.max_memory,
                              tolerance=args.tolerance, strict=args.strict,
-                             start_timeout=args.start_timeout,
+                             start_timeout=args.start_timeout, rule=args.rule,
                              workdir=os.path.abspath(args.workdir) if args.workdir else None)
         transcript = Transcript(args.log)
         games = args.games or 2 * len(openings)

@@ -93,6 +93,71 @@ class AdjudicationTest(unittest.TestCase):
         self.assertEqual(record.moves, [(4, 3), (4, 4)])
 
 
+def board_from(rows):
+    """A 15x15 board from a diagram anchored at the top-left corner: X black, O white, * the
+    square under test (left empty); (board, square)."""
+    board, square = match.Board(15), None
+    for y, row in enumerate(rows):
+        for x, mark in enumerate(row):
+            if mark in "XO":
+                board.place(y, x, match.BLACK if mark == "X" else match.WHITE)
+            elif mark == "*":
+                square = (y, x)
+    return board, square
+
+
+# Black wins with exactly five here while making two more fours (column and diagonal).
+FIVE_WITH_DOUBLE_FOUR = ["", "...XXXX*....", ".......XX...", ".......X.X..", ".......X..X."]
+
+
+class RulesTest(unittest.TestCase):
+    def test_renju_forbidden_points(self):
+        # (case, diagram, kind of black's move on *)
+        cases = [
+            ("overline", [".XXX*XX."], match.OVERLINE),
+            ("two straight fours on two lines",
+             ["", ".XXX*....", "....X....", "....X....", "....X...."], match.DOUBLE_FOUR),
+            ("X.X.X.X filled in the middle", [".X.X*X.X."], match.DOUBLE_FOUR),
+            ("open three and split three", ["", "....X", "....X", ".X.X*"], match.DOUBLE_THREE),
+            ("row three against the edge is no three", ["", "XX*", "..X", "..X"], None),
+            ("row three against a white stone is no three", ["", "", ".OXX*", "....X", "....X"],
+             None),
+            # Filling (3,1) gives a four whose right end would make six: not a straight four.
+            ("row three that would grow into six is no three", ["", "....X", "....X", "..XX*.X"],
+             None),
+            # The row three's only straight-four square, (7,5), makes an overline in its column.
+            ("three whose straight-four square is forbidden is no three",
+             ["", "", "", "", ".....X", ".....X", ".....X", "O.XX*", "....XX", "....XX"], None),
+            ("exactly five beats a double four", FIVE_WITH_DOUBLE_FOUR, None),
+        ]
+        rules = match.Rules(match.RULE_RENJU)
+        for case, rows, kind in cases:
+            with self.subTest(case):
+                board, (y, x) = board_from(rows)
+                stones = board.stones
+                self.assertEqual(rules.forbidden_kind(board, y, x), kind)
+                self.assertEqual((board.stones, board.cells[y][x]), (stones, match.EMPTY))
+        board, square = board_from([".XXX*XX."])
+        self.assertIsNone(match.Rules(match.RULE_STANDARD).forbidden_kind(board, *square))
+
+    def test_wins_by_rule(self):
+        # (rule, diagram, colour placed on *, wins?)
+        cases = [
+            (match.RULE_FREESTYLE, ["XXXX*X"], match.BLACK, True),
+            (match.RULE_STANDARD, ["XXXX*X"], match.BLACK, False),
+            (match.RULE_STANDARD, ["OOOO*O"], match.WHITE, False),
+            (match.RULE_STANDARD, [".OO*OO."], match.WHITE, True),
+            (match.RULE_RENJU, ["OOOO*O"], match.WHITE, True),
+            (match.RULE_RENJU, ["XXXX*X"], match.BLACK, False),
+            (match.RULE_RENJU, FIVE_WITH_DOUBLE_FOUR, match.BLACK, True),
+        ]
+        for rule, rows, colour, wins in cases:
+            with self.subTest(rule=rule, rows=rows):
+                board, (y, x) = board_from(rows)
+                board.place(y, x, colour)
+                self.assertEqual(match.Rules(rule).wins(board, y, x, colour), wins)
+
+
 class AnswerParsingTest(unittest.TestCase):
     def test_answer_forms(self):
         cases = {
@@ -230,6 +295,18 @@ class GameTest(TemporaryFiles):
         self.assertEqual(black[6:12], ["BOARD", "7,7,1", "7,8,2", "8,8,1",
                                        "{},{},2".format(*record.moves[0]), "DONE"])
 
+    def test_standard_rule_plays_on_after_six(self):
+        # Black's first free square in row order, (0,4), joins its stones into six on row 0.
+        black = [(0, 0), (0, 1), (0, 2), (0, 3), (0, 5)]
+        white = [(14, 0), (14, 2), (14, 4), (14, 6), (14, 8)]
+        opening = [stone for pair in zip(black, white) for stone in pair]
+        freestyle = play("", "", opening=opening)
+        self.assertEqual((freestyle.winner, freestyle.moves), ("engine1", [(0, 4)]))
+        standard = play("", "", opening=opening, rule=match.RULE_STANDARD)
+        self.assertEqual((standard.moves[0], standard.reason), ((0, 4), "five"))
+        self.assertGreater(len(standard.moves), 1)
+        self.assertEqual(standard.forfeits, {})
+
     def test_forfeits(self):
         # (engine2 words, other settings, cause, reason fragment)
         cases = [
@@ -349,6 +426,27 @@ class CommandLineTest(TemporaryFiles):
         self.assertLessEqual(summary["engines"]["engine1"]["time_left_worst_ms"], 60000)
         log = self.recorded("log")
         self.assertTrue(any("engine2 << START 15" in line for line in log))
+
+    def test_renju_black_loses_on_a_forbidden_point(self):
+        # Black's first free square in row order, (0,0), makes two fours (row 0 and column 0).
+        openings = self.path("openings.txt")
+        with open(openings, "w", encoding="utf-8") as stream:
+            stream.write("0,1 14,0 0,2 14,2 0,3 14,4 1,0 14,6 2,0 14,8 3,0 14,10\n")
+        status, output = self.run_main(
+            sys.executable, sys.executable, "--engine1-args", FAKE_ENGINE,
+            "--engine2-args", f"{FAKE_ENGINE} record={self.path('white')}", "--rule", "4",
+            "--openings", openings, "--games", "1", "--json", self.path("summary.json"))
+        self.assertEqual(status, 0)
+        self.assertIn("engine2(python3) wins, engine1 forbidden move (0,0 double four)",
+                      output.replace(os.path.basename(sys.executable), "python3"))
+        self.assertIn("forbidden moves: engine1 1, engine2 0", output)
+        self.assertIn("INFO rule 4", self.recorded("white"))
+        with open(self.path("summary.json"), encoding="utf-8") as stream:
+            summary = json.load(stream)
+        self.assertEqual([summary["engines"][label]["forbidden_moves"]
+                          for label in ("engine1", "engine2")], [1, 0])
+        self.assertEqual(summary["game_list"][0]["forfeits"], {"engine1": match.FORBIDDEN})
+        self.assertEqual(summary["engines"]["engine1"]["forfeits"][match.ILLEGAL], 0)
 
     def test_usage_errors(self):
         bad_openings = self.path("bad.txt")
