@@ -496,6 +496,11 @@ void Board::save_stones() { std::memcpy(saved_stones_, stones_, sizeof stones_);
 
 void Board::replay_saved(bool swap) {
   const std::uint8_t side = side_to_move_;
+  if (swap && rule_ == Rule::renju) {
+    // Black's stones change colour with everything else.
+    black_ = other_color(black_);
+    select_tables();
+  }
   reset();
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {

@@ -52,6 +52,9 @@ int Board::win_check_as() {
     for (Move e : candidates(kThem)) {
       if (move_level(e) != kLevelFive || move_threat_class(e) != CLASS_MAKES_FIVE) continue;
       const Move block = move_of(move_square(e), Us);
+      // A block on a point forbidden for us is no block: the five comes.
+      constexpr int kUnblockableFive = -3;
+      if (forbidden(block)) return kUnblockableFive;
       make_move(block);
       const int reply = win_check_as<kThem>();
       undo_move(block);
@@ -66,6 +69,7 @@ int Board::win_check_as() {
     for (Move e : candidates(kThem)) {
       if (move_threat_class(e) != CLASS_WIN_FOUR) continue;
       const Move block = move_of(move_square(e), Us);
+      if (forbidden(block)) continue;
       make_move(block);
       const int reply = win_check_as<kThem>();
       undo_move(block);

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "board/class_table.h"
+#include "frame/logger.h"
 #include "frame/version.h"
+#include "platform/console.h"
 #include "platform/clock.h"
 #include "protocol/search_report.h"
 #include "protocol/text_forms.h"
@@ -418,13 +420,13 @@ void Protocol::apply_info(std::string_view argument) {
       use_database = n > 0;
       if (!use_database && database_ != nullptr) save_database();
       break;
+    case InfoKey::RULE: set_rule(n); break;
     case InfoKey::GAME_TYPE:
-    case InfoKey::RULE:
     case InfoKey::FOLDER:
     case InfoKey::PARAMS:
     case InfoKey::MATCH_MODE:
     case InfoKey::NONE:
-      break;  // accepted; the engine plays one rule and keeps no files of the manager's
+      break;  // accepted; the engine keeps no files of the manager's
   }
 }
 
@@ -478,6 +480,7 @@ void Protocol::think(bool ponder) {
   SearchSettings settings;
   settings.use_database = use_database;
   settings.database = database_.get();
+  board_->settle_black();
   // Set before the search thread wakes: a command arriving the moment think returns must already
   // see the search running.
   searching = true;
@@ -559,21 +562,40 @@ void Protocol::read_points(bool add) {
   }
 }
 
-void Protocol::show_forbidden() {
-  // Forbidden points carry threat class 1 in the first player's candidate entries; the freestyle
-  // patterns never produce one, so the list is empty, yet the reply keeps its shape.
-  const CandidateList& list = board_->candidates(board_->first_color == kColorBits1 ? kColor1 : kColor2);
-  std::vector<Point> points;
-  for (std::uint64_t i = 0; i < list.count; ++i)
-    if (move_threat_class(list.entries[i]) == CLASS_FORBIDDEN) points.push_back(move_square(list.entries[i]));
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  std::string line = "FORBID ";
-  for (Point p : points) {
-    char digits[5];
-    std::snprintf(digits, sizeof digits, "%02d%02d", point_y(p), point_x(p));
-    line += digits;
+void Protocol::set_rule(std::int64_t value) {
+  const std::optional<Rule> rule = rule_from_value(value);
+  if (!rule) {
+    send("ERROR rule ", value, " is not supported (0 freestyle, 1 standard, 4 renju); the rule stays ",
+         rule_name(board_->rule()));
+    return;
   }
+  if (*rule == board_->rule()) return;
+  // A guess being pondered was read under the old rule; its board is rebuilt under the new one.
+  ThreadPool& pool = thread_pool();
+  if (pondering) pool.stop = true;
+  pool.wait_until_idle();
+  board_->set_rule(*rule);
+  forget_previous_search();
+  if (Logger::level() <= Logger::DEBUG) {
+    const std::string line = std::string("RULE ") + rule_name(*rule) + "\n";
+    platform::write_stderr(line.data(), line.size());
+  }
+}
+
+void Protocol::show_forbidden() {
+  // Black's forbidden points under renju carry threat class 1; the other rules have none, and the
+  // reply keeps its shape.
+  board_->settle_black();
+  const Color black = board_->forbidden_color();
+  std::string line = "FORBID ";
+  for (int y = 0; y < board_->height() && black != 0; ++y)
+    for (int x = 0; x < board_->width(); ++x) {
+      const Point p = make_point(x, y);
+      if (board_->stone(p) != 0 || board_->class_of_color(p, black) != CLASS_FORBIDDEN) continue;
+      char digits[5];
+      std::snprintf(digits, sizeof digits, "%02d%02d", point_y(p), point_x(p));
+      line += digits;
+    }
   line += '.';
   send(line);
 }

@@ -179,6 +179,8 @@ class Protocol final : public SearchListener {
   // YXBLOCK and YXBLOCKUNDO: point lines up to DONE added to or removed from `blocked`.
   void read_points(bool add);
   void show_forbidden();
+  // INFO RULE: the rule for this game and the next ones; an unsupported value leaves it.
+  void set_rule(std::int64_t value);
   void query_database();
   void report_database_moves();
   // Saves the open database and prints what went wrong; the database stays dirty on failure.

@@ -89,6 +89,7 @@ void Protocol::answer_opening(int searches, Value threshold) {
 
 SequenceResult Protocol::decide_opening(int searches) {
   build_requested_threads();
+  board_->settle_black();
   // A private copy: the sequence plays and swaps stones on it.
   std::unique_ptr<Board> board = Board::create(board_->height(), board_->width());
   board->copy_history_from(*board_, nullptr);

@@ -112,7 +112,7 @@ bool MovePicker::usable_extra_move(Move m) {
   return !already && board_.stone(p) == 0 && (m & 0xc00) == side_color_bits(board_);
 }
 
-Move MovePicker::next(bool skip_quiets) {
+Move MovePicker::next_candidate(bool skip_quiets) {
   switch (stage_) {
     case TT_MOVE:
       stage_ = GENERATE_MAIN;

@@ -36,8 +36,14 @@ class MovePicker {
   // A node of the tactical search: defence stages only.
   MovePicker(const Board& board, const HistoryTables& histories, SearchStack* ss, Move tt_move);
 
-  // The next move, or 0 when none is left. skip_quiets is read on every call.
-  Move next(bool skip_quiets);
+  // The next move, or 0 when none is left. skip_quiets is read on every call. A move forbidden
+  // for its colour is never handed out.
+  Move next(bool skip_quiets) {
+    Move m;
+    do m = next_candidate(skip_quiets);
+    while (m != 0 && board_.forbidden(m));
+    return m;
+  }
 
   Stage stage() const { return stage_; }
 
@@ -45,6 +51,7 @@ class MovePicker {
   static constexpr int kListCapacity = kMaxThreatMoves;
 
  private:
+  Move next_candidate(bool skip_quiets);
   bool usable_tt_move(Move m) const;
   bool usable_extra_move(Move m);  // killer or counter
   void mark(Point p) { tried_squares_[point_y(p)] |= 1u << point_x(p); }

@@ -35,7 +35,7 @@ std::vector<Move> generate_root_candidates(const Board& board) {
   std::uint32_t seen[32] = {};
   for (ScoredMove* item = buffer.data(); item != end; ++item) {
     const Point p = move_square(item->move);
-    if (!board.on_board(p) || (seen[point_y(p)] >> point_x(p) & 1)) continue;
+    if (!board.on_board(p) || (seen[point_y(p)] >> point_x(p) & 1) || board.forbidden(item->move)) continue;
     seen[point_y(p)] |= 1u << point_x(p);
     result.push_back(item->move);
   }
@@ -104,8 +104,10 @@ Move fallback_move(const Board& board, const std::vector<std::uint32_t>& blocked
       const Point p = make_point(x, y);
       if (board.stone(p) != 0) continue;
       const Move m = move_of(p, board.color_to_move());
-      if (std::find(blocked.begin(), blocked.end(), p) == blocked.end()) return m;
-      if (first_empty == 0) first_empty = m;
+      const bool allowed = !board.forbidden(m);
+      if (allowed && std::find(blocked.begin(), blocked.end(), p) == blocked.end()) return m;
+      // Past every allowed square the answer is still a stone on the board, never none.
+      if (first_empty == 0 || (allowed && board.forbidden(first_empty))) first_empty = m;
     }
   }
   return first_empty;
