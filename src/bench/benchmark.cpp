@@ -10,7 +10,7 @@
 
 namespace korvel {
 
-std::uint64_t run_benchmark(OutputSink& out, int depth) {
+std::uint64_t run_benchmark(OutputSink& out, int depth, Rule rule) {
   const auto positions = benchmark_positions();
   SearchLimits limits;
   limits.max_depth = depth;
@@ -19,10 +19,12 @@ std::uint64_t run_benchmark(OutputSink& out, int depth) {
 
   auto scratch = Board::create(kDiagramBoardSize, kDiagramBoardSize);
   auto board = Board::create(kDiagramBoardSize, kDiagramBoardSize);
+  scratch->set_rule(rule);
   const std::int64_t t0 = platform::now_ms();
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     scratch->load_text(positions[i], kColorBits1);
+    scratch->settle_black();
     board->copy_history_from(*scratch, nullptr);
     out.send_line("Position: " + std::to_string(i + 1) + "/" + std::to_string(positions.size()));
     limits.start_time = platform::now_ms();

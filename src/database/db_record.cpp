@@ -118,12 +118,13 @@ std::strong_ordering compare_key_bytes(std::span<const std::uint8_t> ka, std::sp
 
 std::strong_ordering compare_keys(const DbRecord& a, const DbRecord& b) { return compare_key_bytes(a.key(), b.key()); }
 
-DbRecord make_db_record(std::span<const Move> moves, int height, int width) {
+DbRecord make_db_record(std::span<const Move> moves, int height, int width, Rule rule) {
   moves = moves.first(std::min(moves.size(), kMaxRecordStones));
   const std::size_t first_group_size = (moves.size() + 1) / 2;
 
   DbRecord record = DbRecord::zeroed(kKeyHeaderBytes + kStoneBytes * moves.size(), kValueBytes);
-  const std::span<std::uint8_t> key = record.mutable_key();  // kind stays 0
+  const std::span<std::uint8_t> key = record.mutable_key();
+  key[0] = static_cast<std::uint8_t>(rule_value(rule));
   key[kKeyHeightOffset] = static_cast<std::uint8_t>(height);
   key[kKeyWidthOffset] = static_cast<std::uint8_t>(width);
   for (std::size_t i = 0; i < moves.size(); ++i) {

@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+#include "board/rule.h"
 #include "board/types.h"
 
 namespace korvel {
@@ -101,6 +102,8 @@ inline bool key_less(const DbRecord& a, const DbRecord& b) { return compare_keys
 // The canonical record of the position reached by `moves` in play order on a board of the given
 // size, with a 5-byte zero value. Colour bits of the moves are ignored. A list longer than a key
 // can hold (kMaxRecordStones) keeps only its first kMaxRecordStones moves; no game reaches that.
-DbRecord make_db_record(std::span<const Move> moves, int height, int width);
+// The key's kind byte is the rule's value, so a result learned under one rule never answers a
+// query under another, and files written before there were rules read as freestyle (kind 0).
+DbRecord make_db_record(std::span<const Move> moves, int height, int width, Rule rule = Rule::freestyle);
 
 }  // namespace korvel

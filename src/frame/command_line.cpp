@@ -10,10 +10,10 @@ namespace korvel {
 
 namespace {
 
-enum class Word { Trace, Debug, Info, Warn, Error, Bench, Pondering, Threads, MultiPv, Database, None };
+enum class Word { Trace, Debug, Info, Warn, Error, Bench, Pondering, Threads, MultiPv, Database, Rule, None };
 
 // Tried in this order; the first whole-word match wins.
-constexpr std::array<std::pair<std::string_view, Word>, 10> kWords{{
+constexpr std::array<std::pair<std::string_view, Word>, 11> kWords{{
     {"TRACE", Word::Trace},
     {"DEBUG", Word::Debug},
     {"INFO", Word::Info},
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<std::string_view, Word>, 10> kWords{{
     {"THREADS", Word::Threads},
     {"MULTIPV", Word::MultiPv},
     {"DATABASE", Word::Database},
+    {"RULE", Word::Rule},
 }};
 
 Word classify(const std::string& word) {
@@ -62,6 +63,10 @@ StartupOptions parse_command_line(const std::vector<std::string>& words) {
         break;
       case Word::Database:
         if (has_value) options.database_path = words[++i];
+        break;
+      case Word::Rule:
+        // A word that is no number asks for no rule this engine plays.
+        if (has_value) options.rule_value = parse_leading_int64(words[++i]).value_or(kUnreadableRule);
         break;
       case Word::None: break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,14 @@ struct StartupOptions {
   std::int64_t thread_count = 1;
   std::int64_t multi_pv = 1;
   std::string database_path;
+  // RULE n: the value as INFO RULE takes it (unset: freestyle).
+  std::optional<std::int64_t> rule_value;
 };
 
-// Words are matched case-insensitively and whole. THREADS, MULTIPV and DATABASE consume the next
-// word whatever it is; unknown words are skipped silently.
+inline constexpr std::int64_t kUnreadableRule = -1;
+
+// Words are matched case-insensitively and whole. THREADS, MULTIPV, DATABASE and RULE consume the
+// next word whatever it is; unknown words are skipped silently.
 StartupOptions parse_command_line(const std::vector<std::string>& words);
 
 }  // namespace korvel

@@ -1,6 +1,8 @@
 #include "frame/startup.h"
 
 #include <new>
+#include <optional>
+#include <string>
 
 #include "bench/benchmark.h"
 #include "board/class_table.h"
@@ -49,7 +51,17 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
   initialize_engine(options);
 
   if (options.bench) {
-    run_benchmark(output);
+    Rule rule = Rule::freestyle;
+    if (options.rule_value) {
+      const std::optional<Rule> asked = rule_from_value(*options.rule_value);
+      if (!asked) {
+        output.send_line("ERROR rule " + std::to_string(*options.rule_value) +
+                         " is not supported (0 freestyle, 1 standard, 4 renju)");
+        return kUnsupportedRuleExitStatus;
+      }
+      rule = *asked;
+    }
+    run_benchmark(output, kBenchmarkDepth, rule);
     return 0;
   }
 
@@ -58,6 +70,7 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
   // destructor saves the database.
   platform::on_termination_request(protocol.end_requester());
   if (options.pondering) protocol.push_input("info pondering 1");
+  if (options.rule_value) protocol.push_input("info rule " + std::to_string(*options.rule_value));
   if (!options.database_path.empty()) protocol.set_database(options.database_path);
   protocol.run();
   return 0;

@@ -584,7 +584,8 @@ void Protocol::set_rule(std::int64_t value) {
 
 void Protocol::show_forbidden() {
   // Black's forbidden points under renju carry threat class 1; the other rules have none, and the
-  // reply keeps its shape.
+  // reply keeps its shape. The search thread may place its move on the board meanwhile.
+  std::lock_guard lock(board_mutex_);
   board_->settle_black();
   const Color black = board_->forbidden_color();
   std::string line = "FORBID ";
@@ -630,7 +631,7 @@ void Protocol::report_database_moves() {
   for (Move candidate : generate_root_candidates(*board_)) {
     const Point p = move_square(candidate);
     moves.push_back(p);
-    const DbResult known = database_->query(make_db_record(moves, board_->height(), board_->width()));
+    const DbResult known = database_->query(make_db_record(moves, board_->height(), board_->width(), board_->rule()));
     moves.pop_back();
     if (known.depth == 0) continue;
     send("MESSAGE DATABASE ", point_y(p), " ", point_x(p), " ", static_cast<unsigned>(known.label), " ",

@@ -70,7 +70,7 @@ void filter_root_moves(Board& board, std::vector<RootMove>& moves, const SearchS
     const Move m = moves[i].pv[0];
     board.make_move(m);
     // A move leading to a mirror image of an earlier move's position needs no search of its own.
-    DbRecord record = make_db_record(board.history(), board.height(), board.width());
+    DbRecord record = make_db_record(board.history(), board.height(), board.width(), board.rule());
     if (std::any_of(positions.begin(), positions.end(),
                     [&](const DbRecord& seen) { return compare_keys(seen, record) == 0; })) {
       moves[i].duplicate = true;

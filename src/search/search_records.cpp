@@ -17,7 +17,7 @@ std::uint8_t label_for(Value score_of_mover) {
 }
 
 DbRecord record_of(const Board& board, Value stored_score, std::uint8_t label, int depth) {
-  DbRecord record = make_db_record(board.history(), board.height(), board.width());
+  DbRecord record = make_db_record(board.history(), board.height(), board.width(), board.rule());
   record.set_score(static_cast<std::int16_t>(stored_score));
   record.set_depth(static_cast<std::uint16_t>(std::max(depth, 0)));
   record.set_label(label);

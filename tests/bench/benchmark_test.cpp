@@ -9,12 +9,35 @@
 namespace korvel {
 namespace {
 
-// Total nodes of BENCH (depth 16, one thread, default hash). The search's signature: a change that
-// moves it on purpose updates it here in the same commit and says why.
-constexpr std::uint64_t kBenchSignature = 9650385;
+// Total nodes of BENCH (depth 16, one thread, default hash), one for each rule. The search's
+// signatures: a change that moves one on purpose updates it here in the same commit and says why.
+struct Signature {
+  const char* words;
+  std::uint64_t nodes;
+};
+void check_report(const char* words, std::uint64_t signature);
+
+constexpr Signature kBenchSignatures[] = {
+    {"bench", 9650385},
+    {"BENCH RULE 1", 8735811},
+    {"BENCH RULE 4", 10998827},
+};
 
 TEST(Benchmark, ReportShapeAndSignature) {
-  auto run = testing::run_engine_process("", "bench", {}, 300);
+  for (const Signature& signature : kBenchSignatures) {
+    SCOPED_TRACE(signature.words);
+    check_report(signature.words, signature.nodes);
+  }
+}
+
+TEST(Benchmark, AnUnsupportedRuleIsAnErrorLine) {
+  auto run = testing::run_engine_process("", "BENCH RULE 8", {}, 30);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "ERROR rule 8 is not supported (0 freestyle, 1 standard, 4 renju)\n");
+}
+
+void check_report(const char* words, std::uint64_t signature) {
+  auto run = testing::run_engine_process("", words, {}, 300);
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream out(run.out);
   std::string line;
@@ -28,7 +51,7 @@ TEST(Benchmark, ReportShapeAndSignature) {
   const std::uint64_t elapsed = std::stoull(match[1]), nodes = std::stoull(match[2]), nps = std::stoull(match[3]);
   EXPECT_GE(elapsed, 1u);
   EXPECT_EQ(nps, nodes * 1000 / elapsed);
-  EXPECT_EQ(nodes, kBenchSignature) << "the search visits other nodes than before";
+  EXPECT_EQ(nodes, signature) << "the search visits other nodes than before";
   EXPECT_FALSE(std::getline(out, line));
 }
 

@@ -94,8 +94,12 @@ TEST(RuleBoard, RandomWalksMatchRebuildAndReference) {
           played.push_back(m);
           colour = other_color(colour);
         }
-        if (c.rule == Rule::renju) ASSERT_NO_FATAL_FAILURE(expect_reference_forbidden_points(*board, c.black));
-        if (step % 4 == 0) ASSERT_NO_FATAL_FAILURE(expect_same_as_rebuilt(*board, c.rule, c.black));
+        if (c.rule == Rule::renju) {
+          ASSERT_NO_FATAL_FAILURE(expect_reference_forbidden_points(*board, c.black));
+        }
+        if (step % 4 == 0) {
+          ASSERT_NO_FATAL_FAILURE(expect_same_as_rebuilt(*board, c.rule, c.black));
+        }
       }
       const std::size_t keep = walk % 2 == 0 ? 0 : played.size() / 2;
       while (played.size() > keep) {
@@ -103,7 +107,9 @@ TEST(RuleBoard, RandomWalksMatchRebuildAndReference) {
         played.pop_back();
       }
       ASSERT_NO_FATAL_FAILURE(expect_same_as_rebuilt(*board, c.rule, c.black));
-      if (c.rule == Rule::renju) ASSERT_NO_FATAL_FAILURE(expect_reference_forbidden_points(*board, c.black));
+      if (c.rule == Rule::renju) {
+        ASSERT_NO_FATAL_FAILURE(expect_reference_forbidden_points(*board, c.black));
+      }
       while (!played.empty()) {
         board->undo_move(played.back());
         played.pop_back();
