@@ -46,6 +46,18 @@ TEST(MakeDbRecord, LaysOutCanonicalKeyAndZeroValue) {
   }
 }
 
+// The rule is the key's kind byte: the same stones under two rules are two records, and a file
+// written before there were rules (kind 0) reads as freestyle.
+TEST(MakeDbRecord, TheRuleIsTheKindByte) {
+  const std::vector<Move> moves = moves_of({{7, 7}, {8, 6}});
+  const std::pair<Rule, std::uint8_t> kinds[] = {{Rule::freestyle, 0}, {Rule::standard, 1}, {Rule::renju, 4}};
+  for (const auto& [rule, kind] : kinds) {
+    Bytes expected = bytes_of({0x07, 0, kind, 0x0f, 0x0f, 7, 7, 6, 6, 0x05, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(bytes_of_record(make_db_record(moves, 15, 15, rule)), expected) << rule_name(rule);
+  }
+  EXPECT_TRUE(compare_keys(make_db_record(moves, 15, 15, Rule::renju), make_db_record(moves, 15, 15)) != 0);
+}
+
 TEST(DbRecord, OverlongFieldsAreCutSoTheRecordStaysWellFormed) {
   const std::vector<Move> moves(kMaxRecordStones + 10, make_point(3, 4));
   const DbRecord from_moves = make_db_record(moves, 20, 20);
