@@ -77,6 +77,7 @@ LINE_FORMS = [re.compile(p) for p in (
     r"ERROR x,y or DONE expected after (SWAP2BOARD|YXBLOCK|YXQUERYDATABASEALL)",
     r"ERROR not enough memory, hash table reduced to \d+ bytes",
     r"ERROR not enough memory for \d+ search threads, using \d+",
+    r"ERROR rule -?\d+ is not supported \(0 freestyle, 1 standard, 4 renju\); the rule stays (freestyle|standard|renju)",
     r"DEBUG check move \[-?\d+,-?\d+\]",
     r"DEBUG make move \[\d+,\d+\] = (1024|2048)",
     r"DEBUG Board CmdPut ERR, hash \d+",
@@ -205,6 +206,7 @@ class Model:
         self.time_left = 0
         self.max_depth = 28
         self.max_node = 0
+        self.rule = 0  # INFO RULE in force: 0 freestyle, 1 standard, 4 renju; a new game keeps it
 
     def new_board(self, height, width):
         # START, RECTSTART and RESTART: a new game, which may open with swap-2 again.
@@ -247,6 +249,10 @@ class Model:
         return lines
 
 
+RULE_NAMES = {0: "freestyle", 1: "standard", 4: "renju"}
+FORBID_LIST = re.compile(r"FORBID (\d{4})*\.")
+
+
 def expect_lines(actual, expected, what):
     if len(actual) != len(expected) or not all(
             (e.fullmatch(a) if isinstance(e, re.Pattern) else a == e) for a, e in zip(actual, expected)):
@@ -282,6 +288,10 @@ class Checker:
 
     def command(self, lines, expected, what):
         expect_lines(self.sync(*lines), expected, what)
+
+    def forbid_reply(self):
+        # Only renju has forbidden points; which they are is the board tests' business.
+        return FORBID_LIST if self.model.rule == 4 else "FORBID ."
 
     # ---- model helpers -------------------------------------------------------------------------
 
@@ -458,6 +468,14 @@ class Checker:
         elif key == "max_node":
             m.max_node = r.choice([0, 3000, 50000])
             line = f"INFO max_node {m.max_node}"
+        elif key == "rule":
+            value = r.choice([0, 0, 1, 4, 6, 3, 8])
+            line = f"INFO rule {value}"
+            if value & ~2 in RULE_NAMES:
+                m.rule = value & ~2
+            else:
+                expected = [f"ERROR rule {value} is not supported (0 freestyle, 1 standard, 4 renju); "
+                            f"the rule stays {RULE_NAMES[m.rule]}"]
         elif key == "folder":
             line = "INFO folder /tmp/somewhere"
         elif key == "bogus_key":
@@ -772,7 +790,7 @@ class Checker:
             self.command(["YXSHOWINFO"], ["MESSAGE INFO MAX_THREAD_NUM 64", "MESSAGE INFO MAX_HASH_SIZE 26"], "YXSHOWINFO")
         elif roll < 0.6:
             m.gui = True
-            self.command(["YXSHOWFORBID"], ["FORBID ."], "YXSHOWFORBID")
+            self.command(["YXSHOWFORBID"], [self.forbid_reply()], "YXSHOWFORBID")
         elif roll < 0.7:
             m.gui = True
             self.command(["YXHASHCLEAR"], [], "YXHASHCLEAR")
@@ -780,7 +798,7 @@ class Checker:
             self.command(["EVAL", "PARAMS 1 2", "yxswap2step2"], [], "EVAL PARAMS YXSWAP2STEP2")
             m.gui = True
         else:
-            self.command(["  " + "\t" + "yxshowforbid  "], ["FORBID ."], "blanks around a command")
+            self.command(["  " + "\t" + "yxshowforbid  "], [self.forbid_reply()], "blanks around a command")
             m.gui = True
 
     STEPS = (("turn", 30), ("ponder_hit", 8), ("begin", 4), ("board", 6), ("yxboard", 4),

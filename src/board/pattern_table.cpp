@@ -1,6 +1,7 @@
 #include "board/pattern_table.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -524,14 +525,25 @@ void build_pattern_tables() {
   build_compact_tables();
 }
 
+namespace {
+
+std::atomic<int> wide_tables_built{0};
+
+}  // namespace
+
 const WidePatternTables& wide_pattern_tables(FiveRule rule1, FiveRule rule2) {
   static std::once_flag built[kFiveRuleCount][kFiveRuleCount];
   static std::unique_ptr<WidePatternTables> tables[kFiveRuleCount][kFiveRuleCount];
   const int a = static_cast<int>(rule1);
   const int b = static_cast<int>(rule2);
-  std::call_once(built[a][b], [&] { tables[a][b] = build_wide_tables(rule1, rule2); });
+  std::call_once(built[a][b], [&] {
+    tables[a][b] = build_wide_tables(rule1, rule2);
+    ++wide_tables_built;
+  });
   return *tables[a][b];
 }
+
+std::uint64_t wide_pattern_tables_bytes() { return wide_tables_built.load() * sizeof(WidePatternTables); }
 
 unsigned straight_four_fills(std::uint32_t window, Color own) {
   using S = Shapes<kWideWindowCells>;

@@ -145,6 +145,8 @@ struct WidePatternTables {
 // The tables for colour 1 read under rule1 and colour 2 under rule2; built at the first call and
 // kept for the process. Safe to call from any thread.
 const WidePatternTables& wide_pattern_tables(FiveRule rule1, FiveRule rule2);
+// The memory the wide tables built so far take (0 until a game under an exact rule starts).
+std::uint64_t wide_pattern_tables_bytes();
 
 // For an eleven-cell window whose centre holds a stone of `own`, read under the exact rule: the
 // window cells where one more own stone makes a straight four through the centre (a four whose

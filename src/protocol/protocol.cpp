@@ -576,6 +576,8 @@ void Protocol::set_rule(std::int64_t value) {
   pool.wait_until_idle();
   board_->set_rule(*rule);
   forget_previous_search();
+  // The new rule's tables count against the memory budget.
+  if (max_memory_given) fit_threads_and_table();
   if (Logger::level() <= Logger::DEBUG) {
     const std::string line = std::string("RULE ") + rule_name(*rule) + "\n";
     platform::write_stderr(line.data(), line.size());

@@ -27,7 +27,7 @@ std::uint64_t helper_thread_bytes() {
 
 std::uint64_t process_base_bytes() {
   return sizeof(MainThread) + sizeof(Board) + sizeof(HistoryTables) + kHelperStackAndRootMovesBytes +
-         kProcessRestBytes;
+         kProcessRestBytes + wide_pattern_tables_bytes();
 }
 
 SearchMemoryPlan plan_search_memory(std::uint64_t budget, std::int64_t requested) {

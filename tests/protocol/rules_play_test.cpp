@@ -36,10 +36,11 @@ std::string answer_under(const RuleCase& c) {
   return last;
 }
 
-// The engine black (it has more stones) with two open twos crossing at 7,7: a double three, the
-// winning move under freestyle and forbidden under renju.
-const std::vector<std::string> kBlackDoubleThree = {"7,5", "7,6", "5,7", "6,7", "0,0"};
-const std::vector<std::string> kWhiteFar = {"0,14", "14,0", "14,14", "13,14"};
+// The engine black (it has more stones) with two open twos crossing at 7,7, a double three, and
+// the opponent's diagonal four 3,3-6,6 (blocked at 2,2) whose only completion is 7,7: the one
+// block under freestyle, a point black may not play under renju.
+const std::vector<std::string> kBlackDoubleThree = {"7,5", "7,6", "5,7", "6,7", "2,2"};
+const std::vector<std::string> kWhiteFour = {"3,3", "4,4", "5,5", "6,6"};
 // The engine white to move: its diagonal three 3,3-5,5 (blocked at 2,2) becomes a four at 6,6
 // whose only completion 7,7 is black's double-three point, so black cannot block it under renju.
 const std::vector<std::string> kWhiteDiagonal = {"3,3", "4,4", "5,5", "0,14"};
@@ -51,8 +52,8 @@ const std::vector<std::string> kOverlineGap = {"10,3", "10,4", "10,5", "10,7", "
 
 TEST(RulesPlay, EachRuleChangesTheAnswer) {
   const RuleCase cases[] = {
-      {"black plays its double three under freestyle", kBlackDoubleThree, kWhiteFar, 0, "7,7"},
-      {"black never plays a forbidden point", kBlackDoubleThree, kWhiteFar, 4, "!7,7"},
+      {"black blocks on its double three under freestyle", kBlackDoubleThree, kWhiteFour, 0, "7,7"},
+      {"black never plays a forbidden point, even to block", kBlackDoubleThree, kWhiteFour, 4, "!7,7"},
       {"white wins through a forbidden block", kWhiteDiagonal, kBlackCross, 4, "6,6"},
       {"freestyle blocks the gap that makes six", kOwnThree, kOverlineGap, 0, "10,6"},
       {"standard leaves the overline gap open", kOwnThree, kOverlineGap, 1, "!10,6"},
