@@ -7,6 +7,7 @@
 #include <bit>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -140,12 +141,6 @@ TEST(RuleBoard, AStoneBeyondTheLinesSettlesADoubleThree) {
   expect_same_as_rebuilt(*board, Rule::renju, kColor1);
 }
 
-}  // namespace
-}  // namespace korvel
-
-namespace korvel {
-namespace {
-
 // A stone refreshes at most eight cells a line under the exact rules: the board keeps room for
 // that many saved entries and changed squares a line.
 TEST(RuleBoard, WideUpdatesStayWithinTheSavedEntries) {
@@ -157,6 +152,49 @@ TEST(RuleBoard, WideUpdatesStayWithinTheSavedEntries) {
     int most = 0;
     for (std::uint32_t i = 0; i < kWideWindowCount; ++i) most = std::max(most, std::popcount(t.update[i]));
     EXPECT_LE(most, kMaxSavedEntries / kDirectionCount - 1);
+  }
+}
+
+// One line of stones on row 7 and the square that completes it, under each rule: what the
+// square is for the line's colour, and whether filling it ends the game.
+struct LineCase {
+  const char* line;  // X colour 1 (black), O colour 2, from column 0
+  int fill;          // the column played
+  Rule rule;
+  int fill_class;    // the colour's class of the square before it is played
+  bool fill_wins;    // the colour has a five once it is played
+};
+
+TEST(RuleBoard, FivesAndOverlinesOfEachRule) {
+  const LineCase cases[] = {
+      {"XXX.XX", 3, Rule::freestyle, CLASS_MAKES_FIVE, true},
+      {"XXX.XX", 3, Rule::standard, CLASS_NONE, false},  // six wins nothing and threatens nothing
+      {"OOO.OO", 3, Rule::standard, CLASS_NONE, false},
+      {"XXX.XX", 3, Rule::renju, CLASS_FORBIDDEN, false},  // black's overline
+      {"OOO.OO", 3, Rule::renju, CLASS_MAKES_FIVE, true},  // white's overline wins
+      {"XXXX..", 4, Rule::standard, CLASS_MAKES_FIVE, true},
+      {"XXXX..", 4, Rule::renju, CLASS_MAKES_FIVE, true},
+      {".XXXX.X", 5, Rule::standard, CLASS_NONE, false},
+      {".XXXX.X", 0, Rule::standard, CLASS_MAKES_FIVE, true},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " under " + rule_name(c.rule));
+    std::unique_ptr<Board> board = Board::create(kSize, kSize);
+    board->set_rule(c.rule);
+    board->set_black(kColor1);
+    const int start = 4;
+    Color colour = kEmpty;
+    for (int x = 0; c.line[x] != 0; ++x) {
+      if (c.line[x] == '.') continue;
+      colour = c.line[x] == 'X' ? kColor1 : kColor2;
+      board->make_move(move_of(make_point(start + x, 7), colour));
+    }
+    const Point fill = make_point(start + c.fill, 7);
+    EXPECT_EQ(board->class_of_color(fill, colour), c.fill_class);
+    if (c.fill_class == CLASS_FORBIDDEN) continue;
+    board->make_move(move_of(fill, colour));
+    board->set_side_to_move(colour == kColor1 ? 0 : 1);  // the other colour to move
+    EXPECT_EQ(board->win_check() == -1, c.fill_wins);
   }
 }
 
