@@ -6,6 +6,8 @@
 #   tools/bench_speed.sh [-c CPU] [-n RUNS] A B   runs two engine binaries in turn (A B A B ...),
 #                                                 RUNS times each (default 7), and prints both
 #                                                 medians and the ratio B/A
+#   -w 'WORDS'                                    more command-line words after BENCH, for
+#                                                 example -w 'RULE 4' for the renju benchmark
 #
 # Every run is pinned to one processor (-c CPU; by default the first one this script may use;
 # -c none runs unpinned; needs taskset). On a virtual machine the processors need not run at the
@@ -25,7 +27,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR +
 # the engine's report), run_nodes, run_nps and run_cpu (user + system seconds).
 bench_once() {
   local engine=$1 summary cpu
-  summary=$(cd "$scratch" && { TIMEFORMAT='%U %S'; time "${pin[@]}" "$engine" BENCH | tail -n 1; } 2>"$scratch/cpu")
+  summary=$(cd "$scratch" && { TIMEFORMAT='%U %S'; time "${pin[@]}" "$engine" BENCH "${words[@]}" | tail -n 1; } 2>"$scratch/cpu")
   read -r _ _ run_time _ run_nodes _ run_nps <<<"$summary"  # Time (ms) T Nodes N nps R
   read -r cpu <<<"$(tail -n 1 "$scratch/cpu")"
   run_cpu=$(awk -v u="${cpu% *}" -v s="${cpu#* }" 'BEGIN {printf "%.3f", u + s}')
@@ -36,7 +38,7 @@ bench_once() {
 }
 
 usage() {
-  echo "usage: tools/bench_speed.sh [-c CPU|none] [RUNS] | tools/bench_speed.sh [-c CPU|none] [-n RUNS] ENGINE_A ENGINE_B" >&2
+  echo "usage: tools/bench_speed.sh [-c CPU|none] [-w WORDS] [RUNS] | tools/bench_speed.sh [-c CPU|none] [-w WORDS] [-n RUNS] ENGINE_A ENGINE_B" >&2
   exit 2
 }
 
@@ -51,10 +53,12 @@ first_allowed_cpu() {
 
 runs=""
 cpu_choice=""
+words=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     -n) [[ $# -ge 2 ]] || usage; runs=$2; shift 2 ;;
     -c) [[ $# -ge 2 ]] || usage; cpu_choice=$2; shift 2 ;;
+    -w) [[ $# -ge 2 ]] || usage; read -ra words <<<"$2"; shift 2 ;;
     *) break ;;
   esac
 done
