@@ -484,9 +484,10 @@ class Checker:
             line = "INFO " + r.choice(["timeout_turn", "max_depth", "time_left"]) + " x"
         else:
             line = f"INFO {key} {r.randint(0, 8)}"
-        if key in ("max_memory", "thread_num"):
+        if key in ("max_memory", "thread_num", "rule"):
             # Several threads may not all fit a small memory limit: the engine says so and uses
-            # fewer. That line may come or not; everything else must be as expected.
+            # fewer (a rule's tables count against the limit too). That line may come or not;
+            # everything else must be as expected.
             got = [out for out in self.sync(line) if not THREADS_REDUCED.fullmatch(out)]
             expect_lines(got, expected, line)
             return

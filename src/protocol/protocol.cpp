@@ -436,7 +436,7 @@ void Protocol::resize_transposition_table(std::uint64_t bytes, std::uint64_t roo
   if (result.fell_back) send("ERROR not enough memory, hash table reduced to ", result.bytes, " bytes");
 }
 
-void Protocol::fit_threads_and_table() {
+void Protocol::fit_threads_and_table(CutReport report) {
   ThreadPool& pool = thread_pool();
   const SearchMemoryPlan plan = plan_search_memory(static_cast<std::uint64_t>(max_memory), thread_request);
   // The budget holds at every step, not only at the end: what shrinks is given back before what
@@ -445,8 +445,9 @@ void Protocol::fit_threads_and_table() {
   // may still be reading the table.
   pool.wait_until_idle();
   const auto size = static_cast<std::uint64_t>(plan.threads);
+  const bool deeper_cut = size < pool.size;
   if (size < pool.size) pool.set_size(plan.threads, static_cast<std::int64_t>(pool.multi_pv));
-  if (plan.threads < thread_request)
+  if (plan.threads < thread_request && (report == CutReport::any || deeper_cut))
     send("ERROR not enough memory for ", thread_request, " search threads, using ", plan.threads);
   resize_transposition_table(plan.table_budget, plan.room_for_old_table);
   if (size > pool.size) pool.set_size(plan.threads, static_cast<std::int64_t>(pool.multi_pv));
@@ -576,8 +577,9 @@ void Protocol::set_rule(std::int64_t value) {
   pool.wait_until_idle();
   board_->set_rule(*rule);
   forget_previous_search();
-  // The new rule's tables count against the memory budget.
-  if (max_memory_given) fit_threads_and_table();
+  // The new rule's tables count against the memory budget; the thread cut the manager already
+  // heard of is not told again.
+  if (max_memory_given) fit_threads_and_table(CutReport::deeper);
   if (Logger::level() <= Logger::DEBUG) {
     const std::string line = std::string("RULE ") + rule_name(*rule) + "\n";
     platform::write_stderr(line.data(), line.size());

@@ -157,7 +157,10 @@ class Protocol final : public SearchListener {
   // `room_for_old`: see TranspositionTable::resize.
   void resize_transposition_table(std::uint64_t bytes, std::uint64_t room_for_old = UINT64_MAX);
   // Sizes the thread pool and the table for the requested threads within max_memory.
-  void fit_threads_and_table();
+  // Which thread cuts fit_threads_and_table reports: every cut below the thread count asked for,
+  // or only one deeper than the threads running now (a refit the manager did not ask for).
+  enum class CutReport { any, deeper };
+  void fit_threads_and_table(CutReport report = CutReport::any);
   // Builds the thread count INFO thread_num asked for while no max_memory was given.
   void build_requested_threads();
   // Returns true when the admission rules for a running search decided the line's outcome.
