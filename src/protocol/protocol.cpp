@@ -251,6 +251,7 @@ bool Protocol::info_rebuilds_search_objects(std::string_view argument) {
     case InfoKey::HASH_SIZE:
     case InfoKey::MAX_MEMORY:
     case InfoKey::CAUTION_FACTOR:
+    case InfoKey::RULE:  // the guess was read under the old rule: it is taken back first
       return true;
     default:
       return false;
@@ -571,9 +572,9 @@ void Protocol::set_rule(std::int64_t value) {
     return;
   }
   if (*rule == board_->rule()) return;
-  // A guess being pondered was read under the old rule; its board is rebuilt under the new one.
+  // A ponder guess has been taken back before this runs; helpers may still be ending the last
+  // search, and they read the board's tables.
   ThreadPool& pool = thread_pool();
-  if (pondering) pool.stop = true;
   pool.wait_until_idle();
   board_->set_rule(*rule);
   forget_previous_search();

@@ -213,6 +213,25 @@ TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {
   EXPECT_NE(board.stone(make_point(guess_x, guess_y)), kColorBits2);  // the engine may have taken it itself
 }
 
+// A rule (or evaluation) change ends the ponder search and takes its guess back before the board
+// is read again: the guess was a move of the old game's reading, and left on the board it would
+// turn the opponent's next move into the engine's own.
+TEST(PlayFlow, ARuleChangeWhilePonderingTakesTheGuessBack) {
+  for (const char* change : {"info rule 1"}) {
+    SCOPED_TRACE(change);
+    LiveProtocol live;
+    ASSERT_GE(start_pondering_game(live), 0);
+    if (pv_move(live.sink.lines(), static_cast<int>(live.sink.size()), 1).first < 0)
+      GTEST_SKIP() << "the search predicted no reply, so there is nothing to ponder on";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    live.send(change);
+    live.send("yxshowinfo");
+    live.sink.wait_for(starts_with("MESSAGE INFO MAX_HASH_SIZE"));
+    EXPECT_EQ(live.protocol.board().ply(), 2);
+    EXPECT_FALSE(live.protocol.pondering);
+  }
+}
+
 }  // namespace
 }  // namespace korvel
 
