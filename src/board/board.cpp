@@ -258,6 +258,12 @@ void Board::select_tables() {
   forbidden_color_ = 0;
   class_table1_ = class_table;
   class_table2_ = class_table;
+  learned1_ = nullptr;
+  learned2_ = nullptr;
+  if (evaluation_ == Evaluation::learned) {
+    learned1_ = &learned_tables(learned_set_of(rule_, kColor1, black_));
+    learned2_ = &learned_tables(learned_set_of(rule_, kColor2, black_));
+  }
   if (rule_ == Rule::freestyle) return;
   wide_ = &wide_pattern_tables(five_rule_of(rule_, kColor1, black_), five_rule_of(rule_, kColor2, black_));
   if (rule_ != Rule::renju) return;
@@ -285,6 +291,13 @@ void Board::rebuild() {
 void Board::set_rule(Rule rule) {
   if (rule == rule_) return;
   rule_ = rule;
+  select_tables();
+  rebuild();
+}
+
+void Board::set_evaluation(Evaluation evaluation) {
+  if (evaluation == evaluation_) return;
+  evaluation_ = evaluation;
   select_tables();
   rebuild();
 }
@@ -330,6 +343,47 @@ void Board::recompute_classes() {
   }
   st.threat1 = threatening(st.class_count1);
   st.threat2 = threatening(st.class_count2);
+  recompute_combos(st);
+}
+
+std::uint32_t Board::compute_combo_word(Point p) const {
+  const PatternEntry* e = &entries_[p * kDirectionCount];
+  const int c1 = combo_of(e[0].code1, e[1].code1, e[2].code1, e[3].code1);
+  const int c2 = combo_of(e[0].code2, e[1].code2, e[2].code2, e[3].code2);
+  return static_cast<std::uint32_t>(c1) | static_cast<std::uint32_t>(c2) << 16;
+}
+
+void Board::add_combo_weights(BoardState& st, std::uint32_t word, int sign) const {
+  const ComboWeights& w1 = learned1_->combo[word & 0xffff];
+  const ComboWeights& w2 = learned2_->combo[word >> 16];
+  st.mover_sum[0] += sign * w1.mover;
+  st.waiter_sum[0] += sign * w1.waiter;
+  st.mover_sum[1] += sign * w2.mover;
+  st.waiter_sum[1] += sign * w2.waiter;
+}
+
+// The squares whose codes the stone changed are the ones whose class words were recomputed.
+void Board::update_combos(BoardState& st) {
+  for (std::uint32_t i = 0; i < st.changed_count; ++i) {
+    const Point q = st.changed[i];
+    const std::uint32_t old_word = combos_[q];
+    const std::uint32_t new_word = compute_combo_word(q);
+    st.saved_combos[i] = old_word;
+    combos_[q] = new_word;
+    add_combo_weights(st, old_word, -1);
+    add_combo_weights(st, new_word, 1);
+  }
+}
+
+void Board::recompute_combos(BoardState& st) {
+  st.mover_sum[0] = st.mover_sum[1] = st.waiter_sum[0] = st.waiter_sum[1] = 0;
+  if (learned1_ == nullptr) return;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) {
+      const Point p = make_point(x, y);
+      combos_[p] = compute_combo_word(p);
+      add_combo_weights(st, combos_[p], 1);
+    }
 }
 
 void Board::copy_state_forward() {
@@ -395,6 +449,7 @@ void Board::put_stone(Move m) {
   }
   if constexpr (Wide)
     if (forbidden_color_ != 0) recheck_watched(st);
+  if (learned1_ != nullptr) update_combos(st);
 
   const PatternEntry* e = &entries_[sq * kDirectionCount];
   if constexpr (C == kColor1) {
@@ -447,6 +502,8 @@ void Board::undo_move(Move /*m*/) {
   // Each slot was saved once, so the order of restoring does not matter.
   for (std::uint32_t i = 0; i < st.saved_count; ++i) entries_[st.saved_slots[i]] = st.saved_entries[i];
   for (std::uint32_t i = st.changed_count; i-- > 0;) classes_[st.changed[i]] = st.saved_class[i];
+  if (learned1_ != nullptr)
+    for (std::uint32_t i = st.changed_count; i-- > 0;) combos_[st.changed[i]] = st.saved_combos[i];
   if (forbidden_color_ != 0) rewatch(st);
   --current_;
 }
@@ -487,9 +544,10 @@ void Board::apply_deferred_move() {
 }
 
 void Board::copy_history_from(const Board& src, EvalOffsetSource link) {
-  if (src.rule_ != rule_ || src.black_ != black_) {
+  if (src.rule_ != rule_ || src.black_ != black_ || src.evaluation_ != evaluation_) {
     rule_ = src.rule_;
     black_ = src.black_;
+    evaluation_ = src.evaluation_;
     select_tables();
   }
   if (src.height_ != height_ || src.width_ != width_) init(src.height_, src.width_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/candidate_list.h"
+#include "board/learned_evaluation.h"
 #include "board/line.h"
 #include "board/pattern_table.h"
 #include "board/rule.h"
@@ -50,6 +51,11 @@ struct alignas(64) BoardState {
   std::uint16_t class_count1[kClassCountSize];
   std::uint16_t class_count2[kClassCountSize];
   std::int32_t eval;  // incremental evaluation, colour 1 positive
+  // The learned evaluation's sums over every square of each colour's combination weights, as
+  // the side to move (mover_sum) and as the side that waits (waiter_sum); index colour - 1.
+  // Kept only while the learned evaluation is in force.
+  std::int32_t mover_sum[2];
+  std::int32_t waiter_sum[2];
   std::uint8_t threat1;
   std::uint8_t threat2;
   // Set by a make, one bit per colour (kStaleClasses1, kStaleClasses2): the threat-class fields
@@ -63,6 +69,7 @@ struct alignas(64) BoardState {
   std::uint32_t changed_count;
   Point changed[kMaxChangedSquares];                // squares whose class words were recomputed
   std::uint16_t saved_class[kMaxChangedSquares];    // their class words before
+  std::uint32_t saved_combos[kMaxChangedSquares];   // and their combination words (learned evaluation)
   std::uint32_t saved_count;
   PatternEntry saved_entries[kMaxSavedEntries];     // entries the stone overwrote
   std::uint16_t saved_slots[kMaxSavedEntries];      // and their indices in the entry table
@@ -122,6 +129,22 @@ class alignas(64) Board {
   void settle_black();
   // Takes `black` as black under renju (rebuilding when that changes), whatever the counts say.
   void set_black(Color black);
+  // The static evaluation in force. Setting the other rebuilds the position; a new game keeps it.
+  void set_evaluation(Evaluation evaluation);
+  Evaluation evaluation() const { return evaluation_; }
+  // The learned tables a colour reads (null under the classic evaluation).
+  const LearnedTables* learned_tables_of(Color c) const { return c == kColor1 ? learned1_ : learned2_; }
+  // A square's pattern combinations, colour 1's in the low half and colour 2's in the high half
+  // (current only under the learned evaluation).
+  std::uint32_t combo_word(Point p) const { return combos_[p]; }
+  // The learned move-ordering weight of a move (0 under the classic evaluation).
+  std::int32_t order_weight(Move m) const {
+    if (learned1_ == nullptr) return 0;
+    const std::uint32_t word = combos_[move_square(m)];
+    if (move_color(m) == kColor1) return learned1_->combo[word & 0xffff].order + learned2_->combo[word >> 16].block;
+    return learned2_->combo[word >> 16].order + learned1_->combo[word & 0xffff].block;
+  }
+
   // The colour whose forbidden points carry CLASS_FORBIDDEN (black under renju), or 0.
   Color forbidden_color() const { return forbidden_color_; }
   // Whether a move is forbidden for its colour.
@@ -213,6 +236,10 @@ class alignas(64) Board {
   // included (it places stones on a scratch basis and recurses through straight-four points).
   int black_class_at(Point p);
   std::uint32_t window_from_stones(Point p, int direction) const;
+  std::uint32_t compute_combo_word(Point p) const;
+  void add_combo_weights(BoardState& st, std::uint32_t word, int sign) const;
+  void update_combos(BoardState& st);
+  void recompute_combos(BoardState& st);
   void recheck_watched(BoardState& st);
   void rewatch(const BoardState& st);
   BoardState states_[kStateCount];
@@ -235,6 +262,10 @@ class alignas(64) Board {
   std::int32_t position_value_[kSquareSlots];
   std::uint32_t saved_stones_[kSquareSlots];
   Rule rule_ = Rule::freestyle;
+  Evaluation evaluation_ = Evaluation::classic;
+  const LearnedTables* learned1_ = nullptr;  // both null under the classic evaluation
+  const LearnedTables* learned2_ = nullptr;
+  std::uint32_t combos_[kSquareSlots];
   Color black_ = kColor1;          // under renju: the colour taken as black
   Color forbidden_color_ = 0;
   const WidePatternTables* wide_ = nullptr;  // null: the freestyle tables

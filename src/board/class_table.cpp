@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "board/learned_evaluation.h"
 #include "board/pattern_table.h"
 
 namespace korvel {
@@ -66,6 +67,8 @@ void build_class_table() {
     renju_black_class_table[index] =
         static_cast<std::uint8_t>(valid ? classify_renju_black_codes(c0, c1, c2, c3) : CLASS_NONE);
   }
+  // The learned evaluation starts from the classes' weights.
+  build_learned_tables();
 }
 
 }  // namespace korvel

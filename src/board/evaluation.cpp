@@ -5,16 +5,13 @@
 
 #include "board/board.h"
 #include "board/class_table.h"
+#include "board/learned_evaluation.h"
+#include "board/threat_weights.h"
 
 namespace korvel {
 
 namespace {
 
-// Weights of threat classes 2..9; the side to move's threats count about four times as much.
-constexpr int kFirstWeightedClass = CLASS_THREE_PLUS;
-constexpr int kLastWeightedClass = CLASS_MAKES_FIVE;
-constexpr int kMoverWeight[8] = {1050, 714, 840, 1176, 1386, 1512, 1612, 2419};
-constexpr int kWaiterWeight[8] = {250, 170, 200, 280, 330, 360, 384, 576};
 // The raw sum is scaled by 4/32.
 constexpr int kScaleNumerator = 4;
 constexpr int kScaleDenominator = 32;
@@ -66,6 +63,14 @@ Value Board::evaluate() const {
   const BoardState& st = *current_;
   const bool first_to_move = side_to_move_ != 0;
   const int offset = link_ != nullptr ? *link_ : 0;
+  if (learned1_ != nullptr) {
+    // The same scale as the classic score, so that margins and reductions keep their meaning.
+    const int mover = first_to_move ? 0 : 1;
+    const int incremental = first_to_move ? st.eval - offset : offset - st.eval;
+    const LearnedTables& own = first_to_move ? *learned1_ : *learned2_;
+    const int total = st.mover_sum[mover] + st.waiter_sum[1 - mover] + own.dense_sixteenths * incremental / kDenseScale;
+    return total * kScaleNumerator / kScaleDenominator;
+  }
   const int total = threat_term(st.class_count1, first_to_move ? kMoverWeight : kWaiterWeight) -
                     threat_term(st.class_count2, first_to_move ? kWaiterWeight : kMoverWeight) + st.eval - offset;
   const Value score = total * kScaleNumerator / kScaleDenominator;

@@ -63,7 +63,8 @@ void MovePicker::begin_list(ScoredMove* end) {
   const std::int16_t* f6 = (ss_ - 6)->followup;
   for (ScoredMove* item = list_; item != end_; ++item) {
     const std::uint32_t i = history_index(item->move);
-    std::int32_t score = histories_.move_history[i] + board_.position_value(move_square(item->move));
+    std::int32_t score =
+        histories_.move_history[i] + board_.position_value(move_square(item->move)) + board_.order_weight(item->move);
     if (f1) score += f1[i];
     if (f2) score += f2[i];
     if (f4) score += f4[i];
