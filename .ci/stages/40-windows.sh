@@ -92,8 +92,8 @@ done
 
 ci_stage "windows: BENCH signature"
 # The expected count lives in one place, the test that checks the Linux build.
-signature=$(sed -n 's/.*kBenchSignature = \([0-9][0-9]*\);.*/\1/p' tests/bench/benchmark_test.cpp)
-[ -n "$signature" ] || fail "cannot read kBenchSignature from tests/bench/benchmark_test.cpp"
+signature=$(sed -n 's/.*{"bench", \([0-9][0-9]*\)}.*/\1/p' tests/bench/benchmark_test.cpp)
+[ -n "$signature" ] || fail "cannot read the BENCH signature from tests/bench/benchmark_test.cpp"
 summary=$(cd "$work" && timeout -k 10 "$bench_timeout_s" "$WINE" "$exe" bench | tail -n 1) ||
   fail "BENCH did not finish under Wine"
 read -r _ _ _ _ nodes _ nps <<<"$summary"  # Time (ms) T Nodes N nps R

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages cmake ninja-build g++ make
 
-signature=$(sed -n 's/.*kBenchSignature = \([0-9]*\);.*/\1/p' tests/bench/benchmark_test.cpp)
+signature=$(sed -n 's/.*{"bench", \([0-9][0-9]*\)}.*/\1/p' tests/bench/benchmark_test.cpp)
 [ -n "$signature" ] || { echo "no BENCH signature found in tests/bench/benchmark_test.cpp"; exit 1; }
 
 check_release() {  # instruction set
