@@ -1,0 +1,64 @@
+// korvel-write-tables: the ends of a fit.
+//
+//   korvel-write-tables init RULE OUT        the starting weights of a fit under RULE (0, 1, 4):
+//                                             the classic weights as `index weight` lines
+//   korvel-write-tables source OUT [WEIGHTS ...] [--note TEXT]
+//                                             the engine's compiled tables (a C++ source, usually
+//                                             src/board/learned_weights.cpp): the classic weights
+//                                             with every WEIGHTS file laid over them in turn
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/class_table.h"
+#include "board/pattern_table.h"
+#include "weights_file.h"
+
+using namespace korvel;
+using namespace korvel::train;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: korvel-write-tables init RULE OUT\n"
+               "       korvel-write-tables source OUT [WEIGHTS ...] [--note TEXT]\n");
+  return 2;
+}
+
+int fail(const std::string& error) {
+  std::fprintf(stderr, "korvel-write-tables: %s\n", error.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  build_pattern_tables();
+  build_class_table();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 3 && args[0] == "init") {
+    int first = 0, last = 0;
+    if (args[1] == "0") first = last = static_cast<int>(LearnedSet::freestyle);
+    else if (args[1] == "1") first = last = static_cast<int>(LearnedSet::standard);
+    else if (args[1] == "4") first = static_cast<int>(LearnedSet::renju_black), last = static_cast<int>(LearnedSet::renju_white);
+    else return usage();
+    if (auto error = write_weights(args[2], classic_table_sets(), first, last)) return fail(*error);
+    return 0;
+  }
+  if (args.size() >= 2 && args[0] == "source") {
+    TableSets tables = classic_table_sets();
+    std::string note = "no fit: the classic weights";
+    for (std::size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "--note") {
+        if (++i == args.size()) return usage();
+        note = args[i];
+        continue;
+      }
+      if (auto error = read_weights(args[i], tables)) return fail(*error);
+    }
+    if (auto error = write_table_source(args[1], tables, note)) return fail(*error);
+    return 0;
+  }
+  return usage();
+}
