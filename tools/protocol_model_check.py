@@ -78,6 +78,7 @@ LINE_FORMS = [re.compile(p) for p in (
     r"ERROR not enough memory, hash table reduced to \d+ bytes",
     r"ERROR not enough memory for \d+ search threads, using \d+",
     r"ERROR rule -?\d+ is not supported \(0 freestyle, 1 standard, 4 renju\); the rule stays (freestyle|standard|renju)",
+    r"ERROR evaluation -?\d+ is not supported \(0 classic, 1 learned\); the evaluation stays (classic|learned)",
     r"DEBUG check move \[-?\d+,-?\d+\]",
     r"DEBUG make move \[\d+,\d+\] = (1024|2048)",
     r"DEBUG Board CmdPut ERR, hash \d+",
@@ -93,6 +94,7 @@ LINE_FORMS = [re.compile(p) for p in (
     r"MESSAGE INFO HASH_SIZE \d+",
     r"MESSAGE INFO MAX_THREAD_NUM 64",
     r"MESSAGE INFO MAX_HASH_SIZE 26",
+    r"MESSAGE INFO EVALUATION learned",
     r"MESSAGE DATABASE (REFRESH|DONE)",
     r"MESSAGE DATABASE \d+ \d+ \d+ -?\d+ \d+",
     r"MESSAGE : BAD COMMAND .* IN SEARCH MODE",
@@ -207,6 +209,7 @@ class Model:
         self.max_depth = 28
         self.max_node = 0
         self.rule = 0  # INFO RULE in force: 0 freestyle, 1 standard, 4 renju; a new game keeps it
+        self.evaluation = 0  # INFO EVALUATION in force: 0 classic, 1 learned; a new game keeps it
 
     def new_board(self, height, width):
         # START, RECTSTART and RESTART: a new game, which may open with swap-2 again.
@@ -250,6 +253,7 @@ class Model:
 
 
 RULE_NAMES = {0: "freestyle", 1: "standard", 4: "renju"}
+EVALUATION_NAMES = {0: "classic", 1: "learned"}
 FORBID_LIST = re.compile(r"FORBID (\d{4})*\.")
 
 
@@ -288,6 +292,11 @@ class Checker:
 
     def command(self, lines, expected, what):
         expect_lines(self.sync(*lines), expected, what)
+
+    def show_info_reply(self):
+        # The classic engine's two lines as they always were; the learned evaluation adds one.
+        lines = ["MESSAGE INFO MAX_THREAD_NUM 64", "MESSAGE INFO MAX_HASH_SIZE 26"]
+        return lines + ["MESSAGE INFO EVALUATION learned"] if self.model.evaluation == 1 else lines
 
     def forbid_reply(self):
         # Only renju has forbidden points; which they are is the board tests' business.
@@ -444,7 +453,7 @@ class Checker:
     def step_info(self):
         m, r = self.model, self.rng
         key = r.choice(["hash_size", "max_memory", "pondering", "show_detail", "caution_factor",
-                        "thread_num", "rule", "game_type", "folder", "max_node", "usedatabase",
+                        "thread_num", "rule", "evaluation", "game_type", "folder", "max_node", "usedatabase",
                         "time_increment", "timeout_match", "bogus_key", "novalue"])
         expected = []
         if key == "hash_size":
@@ -476,6 +485,14 @@ class Checker:
             else:
                 expected = [f"ERROR rule {value} is not supported (0 freestyle, 1 standard, 4 renju); "
                             f"the rule stays {RULE_NAMES[m.rule]}"]
+        elif key == "evaluation":
+            value = r.choice([0, 1, 1, 3])
+            line = f"INFO evaluation {value}"
+            if value in EVALUATION_NAMES:
+                m.evaluation = value
+            else:
+                expected = [f"ERROR evaluation {value} is not supported (0 classic, 1 learned); "
+                            f"the evaluation stays {EVALUATION_NAMES[m.evaluation]}"]
         elif key == "folder":
             line = "INFO folder /tmp/somewhere"
         elif key == "bogus_key":
@@ -788,7 +805,7 @@ class Checker:
             self.command([text], ["UNKNOWN " + text.upper().strip()], "unknown line")
         elif roll < 0.45:
             m.gui = True
-            self.command(["YXSHOWINFO"], ["MESSAGE INFO MAX_THREAD_NUM 64", "MESSAGE INFO MAX_HASH_SIZE 26"], "YXSHOWINFO")
+            self.command(["YXSHOWINFO"], self.show_info_reply(), "YXSHOWINFO")
         elif roll < 0.6:
             m.gui = True
             self.command(["YXSHOWFORBID"], [self.forbid_reply()], "YXSHOWFORBID")

@@ -10,7 +10,7 @@
 
 namespace korvel {
 
-std::uint64_t run_benchmark(OutputSink& out, int depth, Rule rule) {
+std::uint64_t run_benchmark(OutputSink& out, int depth, Rule rule, Evaluation evaluation) {
   const auto positions = benchmark_positions();
   SearchLimits limits;
   limits.max_depth = depth;
@@ -20,6 +20,7 @@ std::uint64_t run_benchmark(OutputSink& out, int depth, Rule rule) {
   auto scratch = Board::create(kDiagramBoardSize, kDiagramBoardSize);
   auto board = Board::create(kDiagramBoardSize, kDiagramBoardSize);
   scratch->set_rule(rule);
+  scratch->set_evaluation(evaluation);  // the search boards copy both with the position
   const std::int64_t t0 = platform::now_ms();
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < positions.size(); ++i) {

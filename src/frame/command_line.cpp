@@ -10,10 +10,12 @@ namespace korvel {
 
 namespace {
 
-enum class Word { Trace, Debug, Info, Warn, Error, Bench, Pondering, Threads, MultiPv, Database, Rule, None };
+enum class Word {
+  Trace, Debug, Info, Warn, Error, Bench, Pondering, Threads, MultiPv, Database, Rule, Evaluation, None
+};
 
 // Tried in this order; the first whole-word match wins.
-constexpr std::array<std::pair<std::string_view, Word>, 11> kWords{{
+constexpr std::array<std::pair<std::string_view, Word>, 12> kWords{{
     {"TRACE", Word::Trace},
     {"DEBUG", Word::Debug},
     {"INFO", Word::Info},
@@ -25,6 +27,7 @@ constexpr std::array<std::pair<std::string_view, Word>, 11> kWords{{
     {"MULTIPV", Word::MultiPv},
     {"DATABASE", Word::Database},
     {"RULE", Word::Rule},
+    {"EVALUATION", Word::Evaluation},
 }};
 
 Word classify(const std::string& word) {
@@ -65,8 +68,11 @@ StartupOptions parse_command_line(const std::vector<std::string>& words) {
         if (has_value) options.database_path = words[++i];
         break;
       case Word::Rule:
-        // A word that is no number asks for no rule this engine plays.
-        if (has_value) options.rule_value = parse_leading_int64(words[++i]).value_or(kUnreadableRule);
+        if (has_value) options.rule_value = parse_leading_int64(words[++i]).value_or(kUnreadableValue);
+        break;
+      case Word::Evaluation:
+        if (has_value)
+          options.evaluation_value = saturate_int32(parse_leading_int64(words[++i]).value_or(kUnreadableValue));
         break;
       case Word::None: break;
     }

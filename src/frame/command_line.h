@@ -17,12 +17,17 @@ struct StartupOptions {
   std::string database_path;
   // RULE n: the value as INFO RULE takes it (unset: freestyle).
   std::optional<std::int64_t> rule_value;
+  // EVALUATION n: the value as INFO EVALUATION takes it, saturated to 32 bits (unset: the build's
+  // default evaluation).
+  std::optional<std::int64_t> evaluation_value;
 };
 
-inline constexpr std::int64_t kUnreadableRule = -1;
+// The value of a RULE or EVALUATION word that is no number: one that asks for nothing this engine
+// plays.
+inline constexpr std::int64_t kUnreadableValue = -1;
 
-// Words are matched case-insensitively and whole. THREADS, MULTIPV, DATABASE and RULE consume the
-// next word whatever it is; unknown words are skipped silently.
+// Words are matched case-insensitively and whole. THREADS, MULTIPV, DATABASE, RULE and EVALUATION
+// consume the next word whatever it is; unknown words are skipped silently.
 StartupOptions parse_command_line(const std::vector<std::string>& words);
 
 }  // namespace korvel

@@ -25,6 +25,26 @@ namespace {
 
 constexpr int kStartupBoardSize = 20;
 
+// The evaluation in force before any EVALUATION word or INFO evaluation: classic, but for the
+// package built for managers that can pass neither (the CMake option KORVEL_DEFAULT_EVALUATION,
+// which tools/dist.sh sets to learned for it).
+#ifndef KORVEL_DEFAULT_EVALUATION
+#define KORVEL_DEFAULT_EVALUATION classic
+#endif
+constexpr Evaluation kDefaultEvaluation = Evaluation::KORVEL_DEFAULT_EVALUATION;
+
+// BENCH's setting from its command-line word: `fallback` without the word; nothing, after the
+// ERROR line, for a value this engine does not play.
+template <typename Setting>
+std::optional<Setting> bench_setting(const std::optional<std::int64_t>& value, Setting fallback,
+                                     std::optional<Setting> (*from_value)(std::int64_t),
+                                     std::string (*unsupported_text)(std::int64_t), OutputSink& output) {
+  if (!value) return fallback;
+  const std::optional<Setting> asked = from_value(*value);
+  if (!asked) output.send_line(unsupported_text(*value));
+  return asked;
+}
+
 [[noreturn]] void on_out_of_memory() {
   constexpr char kMessage[] = "korvel: out of memory\n";
   platform::write_stderr(kMessage, sizeof kMessage - 1);
@@ -51,17 +71,12 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
   initialize_engine(options);
 
   if (options.bench) {
-    Rule rule = Rule::freestyle;
-    if (options.rule_value) {
-      const std::optional<Rule> asked = rule_from_value(*options.rule_value);
-      if (!asked) {
-        output.send_line("ERROR rule " + std::to_string(*options.rule_value) +
-                         " is not supported (0 freestyle, 1 standard, 4 renju)");
-        return kUnsupportedRuleExitStatus;
-      }
-      rule = *asked;
-    }
-    run_benchmark(output, kBenchmarkDepth, rule);
+    const auto rule =
+        bench_setting(options.rule_value, Rule::freestyle, rule_from_value, unsupported_rule_text, output);
+    const auto evaluation = bench_setting(options.evaluation_value, kDefaultEvaluation, evaluation_from_value,
+                                          unsupported_evaluation_text, output);
+    if (!rule || !evaluation) return kUnsupportedSettingExitStatus;
+    run_benchmark(output, kBenchmarkDepth, *rule, *evaluation);
     return 0;
   }
 
@@ -71,6 +86,11 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
   platform::on_termination_request(protocol.end_requester());
   if (options.pondering) protocol.push_input("info pondering 1");
   if (options.rule_value) protocol.push_input("info rule " + std::to_string(*options.rule_value));
+  // The word comes after the build's default and overrides it; neither prints a line when it
+  // is supported.
+  if (kDefaultEvaluation != Evaluation::classic)
+    protocol.push_input(std::string("info evaluation ") + std::to_string(static_cast<int>(kDefaultEvaluation)));
+  if (options.evaluation_value) protocol.push_input("info evaluation " + std::to_string(*options.evaluation_value));
   if (!options.database_path.empty()) protocol.set_database(options.database_path);
   protocol.run();
   return 0;

@@ -12,8 +12,8 @@ class OutputSink;
 
 // Exit status when memory runs out: the manager must see a failure, never a clean exit.
 inline constexpr int kOutOfMemoryExitStatus = 3;
-// BENCH RULE with a value that asks for no rule this engine plays.
-inline constexpr int kUnsupportedRuleExitStatus = 2;
+// BENCH RULE or BENCH EVALUATION with a value that asks for nothing this engine plays.
+inline constexpr int kUnsupportedSettingExitStatus = 2;
 
 // The hash table's budget from start-up until a manager sets one: the protocol's default MAX_MEMORY.
 inline constexpr std::uint64_t kStartupHashBytes = 5242880;

@@ -43,7 +43,7 @@ constexpr std::array<std::pair<std::string_view, CommandId>, 27> kCommandWords{{
 
 // Prefix-matched, in this order (so TIMEOUT_MATCH is tried before TIMEOUT_TURN, and TIME_LEFT
 // cannot be shadowed by a shorter key).
-constexpr std::array<std::pair<std::string_view, InfoKey>, 18> kInfoKeys{{
+constexpr std::array<std::pair<std::string_view, InfoKey>, 19> kInfoKeys{{
     {"TIMEOUT_MATCH", InfoKey::TIMEOUT_MATCH},
     {"TIMEOUT_TURN", InfoKey::TIMEOUT_TURN},
     {"TIME_LEFT", InfoKey::TIME_LEFT},
@@ -62,6 +62,7 @@ constexpr std::array<std::pair<std::string_view, InfoKey>, 18> kInfoKeys{{
     {"THREAD_NUM", InfoKey::THREAD_NUM},
     {"SHOW_DETAIL", InfoKey::SHOW_DETAIL},
     {"USEDATABASE", InfoKey::USEDATABASE},
+    {"EVALUATION", InfoKey::EVALUATION},
 }};
 
 }  // namespace

@@ -58,6 +58,7 @@ enum class InfoKey {
   THREAD_NUM,
   SHOW_DETAIL,
   USEDATABASE,
+  EVALUATION,
 };
 
 struct IdentifiedCommand {

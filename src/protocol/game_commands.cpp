@@ -3,8 +3,6 @@
 
 #include "protocol/protocol.h"
 
-#include "frame/logger.h"
-#include "platform/console.h"
 #include "protocol/text_forms.h"
 
 namespace korvel {
@@ -81,14 +79,12 @@ void Protocol::new_board(int height, int width) {
   board_width = width;
   std::unique_ptr<Board> fresh = Board::create(height, width);
   fresh->gui_mode = board_->gui_mode;
-  fresh->set_rule(board_->rule());  // a new game keeps the rule in force
+  fresh->set_rule(board_->rule());  // a new game keeps the rule and the evaluation in force
+  fresh->set_evaluation(board_->evaluation());
   board_ = std::move(fresh);
   swap2_step = 0;  // a new game may open with swap-2 again
-  if (Logger::level() <= Logger::DEBUG) {
-    const std::string line = "GAME START " + std::to_string(height) + "x" + std::to_string(width) + " rule " +
-                             rule_name(board_->rule()) + "\n";
-    platform::write_stderr(line.data(), line.size());
-  }
+  note_for_debug("GAME START " + std::to_string(height) + "x" + std::to_string(width) + " rule " +
+                 rule_name(board_->rule()) + " evaluation " + evaluation_name(board_->evaluation()));
   send("OK");
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <limits>
 #include <thread>
 
 #include "board/class_table.h"
@@ -56,13 +55,6 @@ constexpr std::int64_t kLagReserveMaxShare = 2;
 constexpr int kMatchTimeUnitShift = 10;
 // While the command loop waits for the search thread, it looks at the input this often.
 constexpr auto kInputCheckInterval = std::chrono::milliseconds(1);
-
-// Managers send "no limit" as 2147483647 or larger (even 2^62 - 1): keeping only the low 32 bits
-// could turn that into a negative or zero limit, so values saturate to the 32-bit range.
-std::int32_t saturate_int32(std::int64_t n) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max()));
-}
 
 }  // namespace
 
@@ -251,7 +243,8 @@ bool Protocol::info_rebuilds_search_objects(std::string_view argument) {
     case InfoKey::HASH_SIZE:
     case InfoKey::MAX_MEMORY:
     case InfoKey::CAUTION_FACTOR:
-    case InfoKey::RULE:  // the guess was read under the old rule: it is taken back first
+    case InfoKey::RULE:  // the guess was read under the old rule or evaluation: it is taken back first
+    case InfoKey::EVALUATION:
       return true;
     default:
       return false;
@@ -422,6 +415,7 @@ void Protocol::apply_info(std::string_view argument) {
       if (!use_database && database_ != nullptr) save_database();
       break;
     case InfoKey::RULE: set_rule(n); break;
+    case InfoKey::EVALUATION: set_evaluation(saturate_int32(n)); break;
     case InfoKey::GAME_TYPE:
     case InfoKey::FOLDER:
     case InfoKey::PARAMS:
@@ -564,11 +558,18 @@ void Protocol::read_points(bool add) {
   }
 }
 
+std::string unsupported_rule_text(std::int64_t value) {
+  return "ERROR rule " + std::to_string(value) + " is not supported (0 freestyle, 1 standard, 4 renju)";
+}
+
+std::string unsupported_evaluation_text(std::int64_t value) {
+  return "ERROR evaluation " + std::to_string(value) + " is not supported (0 classic, 1 learned)";
+}
+
 void Protocol::set_rule(std::int64_t value) {
   const std::optional<Rule> rule = rule_from_value(value);
   if (!rule) {
-    send("ERROR rule ", value, " is not supported (0 freestyle, 1 standard, 4 renju); the rule stays ",
-         rule_name(board_->rule()));
+    send(unsupported_rule_text(value), "; the rule stays ", rule_name(board_->rule()));
     return;
   }
   if (*rule == board_->rule()) return;
@@ -581,10 +582,29 @@ void Protocol::set_rule(std::int64_t value) {
   // The new rule's tables count against the memory budget; the thread cut the manager already
   // heard of is not told again.
   if (max_memory_given) fit_threads_and_table(CutReport::deeper);
-  if (Logger::level() <= Logger::DEBUG) {
-    const std::string line = std::string("RULE ") + rule_name(*rule) + "\n";
-    platform::write_stderr(line.data(), line.size());
+  note_for_debug(std::string("RULE ") + rule_name(*rule));
+}
+
+void Protocol::set_evaluation(std::int64_t value) {
+  const std::optional<Evaluation> evaluation = evaluation_from_value(value);
+  if (!evaluation) {
+    send(unsupported_evaluation_text(value), "; the evaluation stays ", evaluation_name(board_->evaluation()));
+    return;
   }
+  if (*evaluation == board_->evaluation()) return;
+  // As for a rule: the ponder guess is back off the board, and helpers still ending the last
+  // search read the board's tables. The learned tables are shared by every board, so the memory
+  // budget is unchanged.
+  thread_pool().wait_until_idle();
+  board_->set_evaluation(*evaluation);
+  forget_previous_search();
+  note_for_debug(std::string("EVALUATION ") + evaluation_name(*evaluation));
+}
+
+void Protocol::note_for_debug(const std::string& text) {
+  if (Logger::level() > Logger::DEBUG) return;
+  const std::string line = text + "\n";
+  platform::write_stderr(line.data(), line.size());
 }
 
 void Protocol::show_forbidden() {
@@ -711,6 +731,9 @@ void Protocol::send_about() {
 void Protocol::send_show_info() {
   send("MESSAGE INFO MAX_THREAD_NUM ", kMaxThreadNumber);
   send("MESSAGE INFO MAX_HASH_SIZE ", kMaxHashSizeLog2);
+  // Only the opt-in is reported: GUIs and tools read the classic engine's two lines as they were.
+  if (board_->evaluation() == Evaluation::learned)
+    send("MESSAGE INFO EVALUATION ", evaluation_name(Evaluation::learned));
 }
 
 }  // namespace korvel

@@ -37,6 +37,11 @@ std::int32_t turn_budget_ms(std::int64_t timeout_turn, std::int64_t searches = 1
 // Table size in bytes for an INFO HASH_SIZE value in KiB, clamped to [256 KiB, 2^26 KiB].
 std::uint64_t hash_size_bytes(std::int64_t kib_setting);
 
+// The ERROR lines for a rule or an evaluation this engine does not play ("ERROR rule 8 is not
+// supported (0 freestyle, 1 standard, 4 renju)"); INFO adds what stays in force.
+std::string unsupported_rule_text(std::int64_t value);
+std::string unsupported_evaluation_text(std::int64_t value);
+
 // The engine's front-end: it owns the position the manager describes and the manager's settings,
 // reads commands from the queue and answers through one output sink. It parses and prints; the
 // search runs behind the thread pool.
@@ -184,6 +189,10 @@ class Protocol final : public SearchListener {
   void show_forbidden();
   // INFO RULE: the rule for this game and the next ones; an unsupported value leaves it.
   void set_rule(std::int64_t value);
+  // INFO EVALUATION: the static evaluation for this game and the next ones, likewise.
+  void set_evaluation(std::int64_t value);
+  // A line on standard error at the DEBUG log level (standard output carries protocol lines only).
+  static void note_for_debug(const std::string& text);
   void query_database();
   void report_database_moves();
   // Saves the open database and prints what went wrong; the database stays dirty on failure.

@@ -1,5 +1,6 @@
 #include "protocol/text_forms.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace korvel {
@@ -52,6 +53,11 @@ std::optional<std::int64_t> parse_leading_int64(std::string_view text) {
   if (!negative) return static_cast<std::int64_t>(magnitude);
   if (magnitude == kNegativeLimit) return std::numeric_limits<std::int64_t>::min();
   return -static_cast<std::int64_t>(magnitude);
+}
+
+std::int32_t saturate_int32(std::int64_t n) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max()));
 }
 
 std::vector<std::int64_t> split_numbers(std::string_view text, std::string_view separators) {

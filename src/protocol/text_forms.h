@@ -30,6 +30,11 @@ std::string printable_text(std::string_view text);
 // beyond 64 bits saturate to the largest or smallest 64-bit value instead of wrapping.
 std::optional<std::int64_t> parse_leading_int64(std::string_view text);
 
+// Managers send "no limit" as 2147483647 or larger (even 2^62 - 1): keeping only the low 32 bits
+// could turn that into a negative or zero limit, or a huge setting into a valid one, so settings
+// saturate to the 32-bit range.
+std::int32_t saturate_int32(std::int64_t n);
+
 // Cuts the text at any of the separator characters (runs of separators give no empty tokens)
 // and converts the tokens in order, stopping at the first token without digits.
 std::vector<std::int64_t> split_numbers(std::string_view text, std::string_view separators);

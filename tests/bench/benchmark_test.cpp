@@ -3,14 +3,18 @@
 
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "support/run_engine.h"
 
 namespace korvel {
 namespace {
 
-// Total nodes of BENCH (depth 16, one thread, default hash), one for each rule. The search's
-// signatures: a change that moves one on purpose updates it here in the same commit and says why.
+// Total nodes of BENCH (depth 16, one thread, default hash), one for each rule and evaluation. The
+// search's signatures: a change that moves one on purpose updates it here in the same commit and
+// says why. While the learned tables hold the classic weights the learned evaluation visits the
+// classic search's nodes under freestyle; under renju it differs (black's classes there come from
+// the codes alone), which shows that both words take effect together.
 struct Signature {
   const char* words;
   std::uint64_t nodes;
@@ -21,6 +25,8 @@ constexpr Signature kBenchSignatures[] = {
     {"bench", 9650385},
     {"BENCH RULE 1", 8735811},
     {"BENCH RULE 4", 10998827},
+    {"BENCH EVALUATION 1", 9650385},
+    {"BENCH EVALUATION 1 RULE 4", 14870714},
 };
 
 TEST(Benchmark, ReportShapeAndSignature) {
@@ -30,10 +36,17 @@ TEST(Benchmark, ReportShapeAndSignature) {
   }
 }
 
-TEST(Benchmark, AnUnsupportedRuleIsAnErrorLine) {
-  auto run = testing::run_engine_process("", "BENCH RULE 8", {}, 30);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "ERROR rule 8 is not supported (0 freestyle, 1 standard, 4 renju)\n");
+TEST(Benchmark, AnUnsupportedSettingIsAnErrorLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"BENCH RULE 8", "ERROR rule 8 is not supported (0 freestyle, 1 standard, 4 renju)\n"},
+      {"BENCH EVALUATION 2 RULE 1", "ERROR evaluation 2 is not supported (0 classic, 1 learned)\n"},
+      {"BENCH EVALUATION 4294967297", "ERROR evaluation 2147483647 is not supported (0 classic, 1 learned)\n"},
+  };
+  for (const auto& [words, error] : cases) {
+    auto run = testing::run_engine_process("", words, {}, 30);
+    EXPECT_EQ(run.status, 2) << words;
+    EXPECT_EQ(run.out, error) << words;
+  }
 }
 
 void check_report(const char* words, std::uint64_t signature) {

@@ -70,4 +70,26 @@ TEST(DebugTool, ForbiddenPoints) {
   EXPECT_EQ(status, 2);
 }
 
+// Combination numbers and codes are fixed; the weights follow the fitted tables, so only the
+// classic score and the codes are checked.
+TEST(DebugTool, LearnedCombinations) {
+  int status = 0;
+  const std::string out = run_debug("learned 9 4,4 4,5 3,4", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("\nevaluate classic -598 learned "), std::string::npos) << out;
+  // Above and below colour 1's vertical two: an open three (code 8) one step away, a split three
+  // (code 7) two steps away; colour 2's single stone makes nothing there.
+  EXPECT_NE(out.find("\n2,4 colour 1 combo 567 codes 1 1 1 8 mover "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n6,4 colour 1 combo 566 codes 1 1 1 7 mover "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n6,4 colour 2 combo 560 codes 1 1 1 1 mover "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nquiet squares 72\n"), std::string::npos) << out;
+  const std::string renju = run_debug("learned 9 4,4 4,5 RULE 4", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(renju.find("\ncolour 1 tables renju-black "), std::string::npos) << renju;
+  run_debug("learned 9 4,4 RULE 8", &status);
+  EXPECT_EQ(status, 2);
+  run_debug("learned 9 4,4 4,4", &status);
+  EXPECT_EQ(status, 2);
+}
+
 }  // namespace

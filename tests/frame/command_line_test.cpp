@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,33 @@ TEST(CommandLine, WordsGiveTheirSettings) {
     EXPECT_EQ(options.multi_pv, c.multi_pv) << label;
     EXPECT_EQ(options.database_path, c.database) << label;
   }
+}
+
+// RULE and EVALUATION hand their value to INFO as given, which judges it: a word that is no number
+// must ask for nothing the engine plays, and a huge value must not wrap around to a valid one.
+TEST(CommandLine, RuleAndEvaluationTakeTheNextWord) {
+  struct ValueCase {
+    std::vector<std::string> words;
+    std::optional<std::int64_t> rule;
+    std::optional<std::int64_t> evaluation;
+  };
+  const ValueCase cases[] = {
+      {{}, std::nullopt, std::nullopt},
+      {{"rule", "4", "Evaluation", "1"}, 4, 1},
+      {{"EVALUATION", "BENCH"}, std::nullopt, kUnreadableValue},  // the value, even when a keyword
+      {{"RULE", "x"}, kUnreadableValue, std::nullopt},
+      {{"EVALUATION", "4294967297"}, std::nullopt, INT32_MAX},
+      {{"EVALUATION", "-99999999999"}, std::nullopt, INT32_MIN},
+      {{"EVALUATION"}, std::nullopt, std::nullopt},  // last word: no value
+      {{"EVALUATION", "0", "evaluation", "1"}, std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    const StartupOptions options = parse_command_line(c.words);
+    const std::string label = ::testing::PrintToString(c.words);
+    EXPECT_EQ(options.rule_value, c.rule) << label;
+    EXPECT_EQ(options.evaluation_value, c.evaluation) << label;
+  }
+  EXPECT_FALSE(parse_command_line({"EVALUATION", "BENCH"}).bench);
 }
 
 }  // namespace

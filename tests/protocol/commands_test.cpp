@@ -58,6 +58,7 @@ TEST(Commands, InfoKeysArePrefixMatched) {
       {"TIME_LEFT2147483647", InfoKey::TIME_LEFT, "2147483647"},
       {"MAX_MEMORY 367001600", InfoKey::MAX_MEMORY, "367001600"},
       {"USEDATABASE 1", InfoKey::USEDATABASE, "1"},
+      {"EVALUATION 1", InfoKey::EVALUATION, "1"},
       {"FOLDER C:\\X", InfoKey::FOLDER, "C:\\X"},
       {"", InfoKey::NONE, ""},
       {"NOSUCHKEY 1", InfoKey::NONE, ""},

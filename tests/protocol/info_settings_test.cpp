@@ -59,6 +59,29 @@ TEST_F(InfoFixture, ValuesWithoutNumberAndUnknownKeysChangeNothing) {
   EXPECT_TRUE(sink.lines().empty());
 }
 
+// The evaluation holds for the game it arrives in and for every new one; a value it does not
+// play (one whose low 32 bits would read as learned included) leaves it and says which is in force.
+TEST_F(InfoFixture, EvaluationHoldsForTheNextGames) {
+  protocol.dispatch("info evaluation 1");
+  EXPECT_EQ(protocol.board().evaluation(), Evaluation::learned);
+  for (const char* game : {"start 15", "rectstart 9,12", "restart"}) {
+    protocol.dispatch(game);
+    EXPECT_EQ(protocol.board().evaluation(), Evaluation::learned) << game;
+  }
+  protocol.dispatch("info evaluation 4294967296");
+  EXPECT_EQ(protocol.board().evaluation(), Evaluation::learned);
+  protocol.dispatch("info evaluation 0");
+  protocol.dispatch("info evaluation 4294967297");
+  protocol.dispatch("start 15");
+  EXPECT_EQ(protocol.board().evaluation(), Evaluation::classic);
+  EXPECT_EQ(sink.lines(),
+            (std::vector<std::string>{
+                "OK", "OK", "OK",
+                "ERROR evaluation 2147483647 is not supported (0 classic, 1 learned); the evaluation stays learned",
+                "ERROR evaluation 2147483647 is not supported (0 classic, 1 learned); the evaluation stays classic",
+                "OK"}));
+}
+
 TEST_F(InfoFixture, FlagsAndHashSize) {
   protocol.dispatch("info pondering 1");
   protocol.dispatch("info show_detail 2");

@@ -217,7 +217,7 @@ TEST(PlayFlow, PonderHitKeepsTheSearchAndMissTakesTheGuessBack) {
 // is read again: the guess was a move of the old game's reading, and left on the board it would
 // turn the opponent's next move into the engine's own.
 TEST(PlayFlow, ARuleChangeWhilePonderingTakesTheGuessBack) {
-  for (const char* change : {"info rule 1"}) {
+  for (const char* change : {"info rule 1", "info evaluation 1"}) {
     SCOPED_TRACE(change);
     LiveProtocol live;
     ASSERT_GE(start_pondering_game(live), 0);

@@ -67,12 +67,7 @@ int run_position(const Args& args) {
   if (args.size() < 2 || !parse_size(args[1], height, width)) return fail("position needs a SIZE (try --help)");
   build_tables();
   auto board = Board::create(height, width);
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    Point p = 0;
-    if (!parse_move(args[i], height, width, p)) return kUsageStatus;
-    if (board->stone(p) != 0) return taken(p);
-    board->make_move(move_of(p, board->color_to_move()));
-  }
+  if (!play_on_board(args, 2, args.size(), *board)) return kUsageStatus;
   std::printf("board %dx%d ply %d colour %d to move\n", width, height, board->ply(), board->color_to_move());
   print_board_rows(height, width, [&](Point p) {
     const std::uint32_t s = board->stone(p);
@@ -121,6 +116,19 @@ int run_positional(const Args& args) {
 }
 
 }  // namespace
+
+bool play_on_board(const Args& args, std::size_t first, std::size_t end, Board& board) {
+  for (std::size_t i = first; i < end; ++i) {
+    Point p = 0;
+    if (!parse_move(args[i], board.height(), board.width(), p)) return false;
+    if (board.stone(p) != 0) {
+      taken(p);
+      return false;
+    }
+    board.make_move(move_of(p, board.color_to_move()));
+  }
+  return true;
+}
 
 std::vector<DebugCommand> board_commands() {
   return {

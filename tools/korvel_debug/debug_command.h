@@ -10,6 +10,10 @@
 
 #include "board/types.h"
 
+namespace korvel {
+class Board;
+}
+
 namespace korvel::debug {
 
 inline constexpr int kUsageStatus = 2;
@@ -27,6 +31,7 @@ std::vector<DebugCommand> board_commands();
 std::vector<DebugCommand> search_commands();
 std::vector<DebugCommand> database_commands();
 std::vector<DebugCommand> renju_commands();
+std::vector<DebugCommand> learned_commands();
 
 inline int fail(const char* message) {
   std::fprintf(stderr, "korvel-debug: %s\n", message);
@@ -78,6 +83,10 @@ inline int taken(Point p) {
   std::fprintf(stderr, "korvel-debug: square %d,%d is taken\n", point_y(p), point_x(p));
   return kUsageStatus;
 }
+
+// Plays the moves args[first..end) on the board, colours alternating from the side to move;
+// false after saying on stderr what is wrong.
+bool play_on_board(const Args& args, std::size_t first, std::size_t end, Board& board);
 
 // The board picture: per row its number in three columns, then one mark per cell.
 template <typename CellMark>

@@ -8,6 +8,7 @@ std::vector<korvel::debug::DebugCommand> all_commands() {
   auto commands = korvel::debug::table_commands();
   for (auto& command : korvel::debug::board_commands()) commands.push_back(command);
   for (auto& command : korvel::debug::renju_commands()) commands.push_back(command);
+  for (auto& command : korvel::debug::learned_commands()) commands.push_back(command);
   for (auto& command : korvel::debug::search_commands()) commands.push_back(command);
   for (auto& command : korvel::debug::database_commands()) commands.push_back(command);
   return commands;
