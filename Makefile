@@ -15,7 +15,7 @@ RELEASE_DIR ?= build/pgo-$(KORVEL_ARCH)
 WINDOWS_RELEASE_DIR ?= build/windows-lto-$(KORVEL_ARCH)
 ENGINE_ONLY = -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
 
-.PHONY: all build run test bench windows dist release profile windows-release clean
+.PHONY: all build run test bench windows dist release profile windows-release train clean
 
 all: build
 
@@ -40,6 +40,13 @@ windows:
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target pbrain-korvel korvel-debug
+
+# One generation of the learned evaluation's training for a rule, reproducible from SEED
+# (tools/train/train.sh; FROM=weights file of the last generation, GAMES, PROCS).
+RULE ?= 0
+SEED ?= 1
+train:
+	tools/train/train.sh --rule $(RULE) --seed $(SEED) $(if $(GAMES),--games $(GAMES)) $(if $(PROCS),--procs $(PROCS)) $(if $(FROM),--from $(FROM))
 
 # Release packages: a zip per platform in dist/, named with the version (tools/dist.sh).
 dist:

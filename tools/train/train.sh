@@ -7,9 +7,10 @@
 # 1. self-play: P processes play N games in all at N nodes a move from random openings, with the
 #    classic evaluation, or with the learned one under the weights of --from (the last generation);
 #    each process has its own seed (S * 100 + process), so the data depends on S alone;
-# 2. the evaluation fit (korvel-fit) on the positions the search had not already decided, from
-#    the classic weights or --from's, with games held out; then the move-ordering fit
-#    (korvel-policy-fit) on the search's choices;
+# 2. the evaluation fit (korvel-fit) of the positions at the ends of the searches' principal
+#    variations to the search scores, from the classic weights or --from's, with games held out,
+#    the combinations below a four's class kept at their classic weights (fitted too, they made
+#    the engine weaker); then the move-ordering fit (korvel-policy-fit) on the search's choices;
 # 3. DIR/eval.w and DIR/policy.w, which `korvel-write-tables source` turns into the engine's
 #    tables (src/board/learned_weights.cpp) together with the other rules' files.
 #
@@ -51,13 +52,14 @@ for ((p = 0; p < procs; p++)); do [[ -e $out/data-$p.done ]] || { echo "train: s
 echo "train: self-play $(($(date +%s) - start)) s" >&2
 
 init=$out/init.w
-if [[ -n $from ]]; then cp "$from" "$init"; else "$bin/korvel-write-tables" init "$rule" "$init"; fi
+"$bin/korvel-write-tables" init "$rule" "$init" "$out/freeze.txt"
+if [[ -n $from ]]; then cp "$from" "$init"; fi
 data=()
 for ((p = 0; p < procs; p++)); do data+=(--data "$out/data-$p.bin"); done
 # Positions the search had already decided (a proven win or loss) are left out: there the win
 # check answers before the evaluation is ever asked.
-"$bin/korvel-fit" "${data[@]}" --init "$init" --out "$out/eval.w" --max-score 20000 --filter-ply 4 \
-  --iterations 3000 --rate 2 --report 500 --threads "$procs" 2>"$out/fit.progress"
+"$bin/korvel-fit" "${data[@]}" --init "$init" --freeze "$out/freeze.txt" --out "$out/eval.w" --lambda 0 \
+  --max-score 20000 --filter-ply 4 --iterations 2000 --rate 2 --report 500 --threads "$procs" 2>"$out/fit.progress"
 "$bin/korvel-policy-fit" --out "$out/policy.w" "$out"/policy-*.pol 2>"$out/policy-fit.progress"
 tail -n 2 "$out/fit.progress" "$out/policy-fit.progress" >&2
 echo "train: done in $(($(date +%s) - start)) s: $out/eval.w $out/policy.w" >&2

@@ -1,17 +1,22 @@
 // korvel-write-tables: the ends of a fit.
 //
-//   korvel-write-tables init RULE OUT        the starting weights of a fit under RULE (0, 1, 4):
-//                                             the classic weights as `index weight` lines
+//   korvel-write-tables init RULE OUT [FREEZE]
+//                                             the starting weights of a fit under RULE (0, 1, 4):
+//                                             the classic weights as `index weight` lines; FREEZE
+//                                             lists the combinations below a four's class, which
+//                                             the fit keeps (fitted, they made the engine weaker)
 //   korvel-write-tables source OUT [WEIGHTS ...] [--note TEXT]
 //                                             the engine's compiled tables (a C++ source, usually
 //                                             src/board/learned_weights.cpp): the classic weights
 //                                             with every WEIGHTS file laid over them in turn
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/class_table.h"
 #include "board/pattern_table.h"
+#include "learned_features.h"
 #include "weights_file.h"
 
 using namespace korvel;
@@ -21,9 +26,17 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: korvel-write-tables init RULE OUT\n"
+               "usage: korvel-write-tables init RULE OUT [FREEZE]\n"
                "       korvel-write-tables source OUT [WEIGHTS ...] [--note TEXT]\n");
   return 2;
+}
+
+// The threat class of a combination as the classic evaluation weighs it.
+int combo_class(LearnedSet set, int combo) {
+  int codes[4];
+  combo_codes(combo, codes);
+  const int index = code_index(codes[0], codes[1], codes[2], codes[3]);
+  return set == LearnedSet::renju_black ? renju_black_class_table[index] & ~kNeedsRealThreeTest : class_table[index];
 }
 
 int fail(const std::string& error) {
@@ -37,13 +50,22 @@ int main(int argc, char** argv) {
   build_pattern_tables();
   build_class_table();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "init") {
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "init") {
     int first = 0, last = 0;
     if (args[1] == "0") first = last = static_cast<int>(LearnedSet::freestyle);
     else if (args[1] == "1") first = last = static_cast<int>(LearnedSet::standard);
     else if (args[1] == "4") first = static_cast<int>(LearnedSet::renju_black), last = static_cast<int>(LearnedSet::renju_white);
     else return usage();
     if (auto error = write_weights(args[2], classic_table_sets(), first, last)) return fail(*error);
+    if (args.size() == 4) {
+      std::ofstream freeze(args[3]);
+      for (int set = first; set <= last; ++set)
+        for (int combo = 0; combo < kComboCount; ++combo)
+          if (combo_class(static_cast<LearnedSet>(set), combo) < CLASS_FOUR)
+            for (Role role : {Role::mover, Role::waiter})
+              freeze << feature_index(static_cast<LearnedSet>(set), role, combo) << '\n';
+      if (!freeze) return fail("cannot write " + args[3]);
+    }
     return 0;
   }
   if (args.size() >= 2 && args[0] == "source") {
