@@ -12,9 +12,7 @@ namespace {
 
 // Total nodes of BENCH (depth 16, one thread, default hash), one for each rule and evaluation. The
 // search's signatures: a change that moves one on purpose updates it here in the same commit and
-// says why. While the learned tables hold the classic weights the learned evaluation visits the
-// classic search's nodes under freestyle; under renju it differs (black's classes there come from
-// the codes alone), which shows that both words take effect together.
+// says why. The learned evaluation's counts follow its compiled tables: a new fit moves them.
 struct Signature {
   const char* words;
   std::uint64_t nodes;
@@ -25,8 +23,9 @@ constexpr Signature kBenchSignatures[] = {
     {"bench", 9650385},
     {"BENCH RULE 1", 8735811},
     {"BENCH RULE 4", 10998827},
-    {"BENCH EVALUATION 1", 9650385},
-    {"BENCH EVALUATION 1 RULE 4", 14870714},
+    {"BENCH EVALUATION 1", 8942970},
+    {"BENCH EVALUATION 1 RULE 1", 10797914},
+    {"BENCH EVALUATION 1 RULE 4", 9183021},
 };
 
 TEST(Benchmark, ReportShapeAndSignature) {
