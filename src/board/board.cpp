@@ -86,7 +86,7 @@ void Board::reset() {
   first_color = kColorBits1;
   current_ = states_;
   std::memset(static_cast<void*>(current_), 0, sizeof(BoardState));
-  current_->key = rule_key();
+  current_->key = setting_key();
   std::fill(std::begin(classes_), std::end(classes_), std::uint16_t{0});
   std::fill(std::begin(stones_), std::end(stones_), 0u);
   std::fill(std::begin(entries_), std::end(entries_), kUnsetEntry);
@@ -240,16 +240,19 @@ void Board::rewatch(const BoardState& st) {
   }
 }
 
-Key Board::rule_key() const {
-  // The same stones under another rule (or under renju with the other colour black) are another
-  // position: keys that differ keep the transposition table from mixing them. Freestyle's empty
-  // board keeps key 0.
+Key Board::setting_key() const {
+  // The same stones under another rule (or under renju with the other colour black), or read by
+  // the other evaluation, are another position: keys that differ keep the transposition table
+  // from mixing their scores and stored evaluations. Freestyle's empty board under the classic
+  // evaluation keeps key 0.
   constexpr Key kStandardKey = 0x3c6ef372fe94f82bULL;
   constexpr Key kRenjuKey[3] = {0, 0xa54ff53a5f1d36f1ULL, 0x510e527fade682d1ULL};
+  constexpr Key kLearnedKey = 0x9b05688c2b3e6c1fULL;
+  const Key evaluation = evaluation_ == Evaluation::learned ? kLearnedKey : 0;
   switch (rule_) {
-    case Rule::standard: return kStandardKey;
-    case Rule::renju: return kRenjuKey[black_];
-    default: return 0;
+    case Rule::standard: return kStandardKey ^ evaluation;
+    case Rule::renju: return kRenjuKey[black_] ^ evaluation;
+    default: return evaluation;
   }
 }
 

@@ -211,7 +211,7 @@ class alignas(64) Board {
   void configure_geometry();
   void copy_state_forward();
   void select_tables();
-  Key rule_key() const;
+  Key setting_key() const;
   void rebuild();
   template <Color C, bool Wide>
   void put_stone(Move m);

@@ -153,6 +153,19 @@ TEST(LearnedEvaluation, ClassicWeightsGiveTheClassicScore) {
   }
 }
 
+// The hash table must not hand one evaluation's scores and stored evaluations to the other: the
+// same stones have another key under each, and the classic keys are the ones they always were.
+TEST(LearnedEvaluation, EachEvaluationHasItsOwnPositionKeys) {
+  std::unique_ptr<Board> board = Board::create(kSize, kSize);
+  EXPECT_EQ(board->key(), 0u);
+  board->make_move(move_of(make_point(7, 7), kColor1));
+  const Key classic = board->key();
+  board->set_evaluation(Evaluation::learned);
+  EXPECT_NE(board->key(), classic);
+  board->set_evaluation(Evaluation::classic);
+  EXPECT_EQ(board->key(), classic);
+}
+
 // The numbering of combinations is the order of their sorted codes, whatever order the four
 // directions show them in.
 TEST(LearnedEvaluation, CombinationsIgnoreTheOrderOfDirections) {
