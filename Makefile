@@ -6,6 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 WINDOWS_DIR ?= build/windows
+WEB_DIR ?= build/web
 
 # Instruction set of the release builds: x86-64 (any x86-64 processor) or x86-64-v3 (AVX2).
 KORVEL_ARCH ?= x86-64
@@ -15,7 +16,7 @@ RELEASE_DIR ?= build/pgo-$(KORVEL_ARCH)
 WINDOWS_RELEASE_DIR ?= build/windows-lto-$(KORVEL_ARCH)
 ENGINE_ONLY = -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
 
-.PHONY: all build run test bench windows dist release profile windows-release train clean
+.PHONY: all build run test bench windows web web-bench dist release profile windows-release train clean
 
 all: build
 
@@ -47,6 +48,17 @@ RULE ?= 0
 SEED ?= 1
 train:
 	tools/train/train.sh --rule $(RULE) --seed $(SEED) $(if $(GAMES),--games $(GAMES)) $(if $(PROCS),--procs $(PROCS)) $(if $(FROM),--from $(FROM))
+
+# The engine as WebAssembly (pbrain-korvel.js and .wasm in $(WEB_DIR)) with Debian's emscripten,
+# whose optimiser finds its JavaScript parser among Debian's node modules. web-bench runs BENCH
+# under node (node's own fetch must be off: this emscripten would fetch the .wasm file with it).
+web:
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS) --target pbrain-korvel
+
+web-bench: web
+	cd $(WEB_DIR) && node --no-experimental-fetch pbrain-korvel.js BENCH $(ARGS)
 
 # Release packages: a zip per platform in dist/, named with the version (tools/dist.sh).
 dist:

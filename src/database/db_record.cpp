@@ -29,8 +29,10 @@ DbRecord::DbRecord() : bytes_(2 * kLengthFieldBytes, 0) {}
 
 DbRecord::DbRecord(std::span<const std::uint8_t> key, std::span<const std::uint8_t> value)
     : DbRecord(zeroed(key.size(), value.size())) {
-  std::ranges::copy(key.first(key_length()), mutable_key().begin());
-  std::ranges::copy(value.first(value_length()), bytes_.begin() + value_offset());
+  const auto key_part = key.first(key_length());
+  const auto value_part = value.first(value_length());
+  std::copy(key_part.begin(), key_part.end(), mutable_key().begin());
+  std::copy(value_part.begin(), value_part.end(), bytes_.begin() + value_offset());
 }
 
 DbRecord DbRecord::zeroed(std::size_t key_length, std::size_t value_length) {

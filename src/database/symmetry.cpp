@@ -115,7 +115,7 @@ void canonicalize(DbRecord& record) {
     for (int symmetry = 1; symmetry < kSymmetryCount; ++symmetry) {
       if (!shape->square && swaps_axes(symmetry)) continue;  // the same image as symmetry 0
       image_of(key, *shape, symmetry, image);
-      if (std::ranges::lexicographical_compare(image, best)) std::swap(image, best);
+      if (std::lexicographical_compare(image.begin(), image.end(), best.begin(), best.end())) std::swap(image, best);
     }
     write_stones(key, best);
   });

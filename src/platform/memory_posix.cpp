@@ -92,7 +92,7 @@ bool large_pages_in_background() { return false; }
 
 namespace {
 
-constexpr int kBackgroundNice = 19;
+[[maybe_unused]] constexpr int kBackgroundNice = 19;
 constexpr std::size_t kCommitChunk = std::size_t{2} << 20;  // one huge page
 
 }  // namespace
@@ -108,8 +108,11 @@ std::shared_ptr<BackgroundCommit> BackgroundCommit::start(MemoryBlock block) {
 }
 
 void BackgroundCommit::run() {
-  // Lowest priority for this thread alone (Linux gives threads their own nice value).
+  // Lowest priority for this thread alone (Linux gives threads their own nice value; systems
+  // without thread ids of their own, such as the WebAssembly build's, keep the priority).
+#ifdef SYS_gettid
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kBackgroundNice);
+#endif
   auto* base = static_cast<char*>(block_.address);
   for (std::size_t offset = 0; offset < block_.bytes; offset += kCommitChunk) {
     {

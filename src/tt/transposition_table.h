@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/memory.h"
+#include "platform/relaxed_load.h"
 
 namespace korvel {
 
@@ -63,7 +64,7 @@ struct TTEntry {
  private:
   template <typename T>
   static T load(const T& field) {
-    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+    return platform::relaxed_load(field);
   }
 
   static constexpr int kSameKeyDepthMargin = 4;
