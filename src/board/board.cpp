@@ -349,7 +349,7 @@ void Board::recompute_classes() {
   recompute_combos(st);
 }
 
-std::uint32_t Board::compute_combo_word(Point p) const {
+std::uint32_t Board::combos_at(Point p) const {
   const PatternEntry* e = &entries_[p * kDirectionCount];
   const int c1 = combo_of(e[0].code1, e[1].code1, e[2].code1, e[3].code1);
   const int c2 = combo_of(e[0].code2, e[1].code2, e[2].code2, e[3].code2);
@@ -357,8 +357,8 @@ std::uint32_t Board::compute_combo_word(Point p) const {
 }
 
 void Board::add_combo_weights(BoardState& st, std::uint32_t word, int sign) const {
-  const ComboWeights& w1 = learned1_->combo[word & 0xffff];
-  const ComboWeights& w2 = learned2_->combo[word >> 16];
+  const ComboWeights& w1 = learned1_->combo[combo_of_colour(word, kColor1)];
+  const ComboWeights& w2 = learned2_->combo[combo_of_colour(word, kColor2)];
   st.mover_sum[0] += sign * w1.mover;
   st.waiter_sum[0] += sign * w1.waiter;
   st.mover_sum[1] += sign * w2.mover;
@@ -370,7 +370,7 @@ void Board::update_combos(BoardState& st) {
   for (std::uint32_t i = 0; i < st.changed_count; ++i) {
     const Point q = st.changed[i];
     const std::uint32_t old_word = combos_[q];
-    const std::uint32_t new_word = compute_combo_word(q);
+    const std::uint32_t new_word = combos_at(q);
     st.saved_combos[i] = old_word;
     combos_[q] = new_word;
     add_combo_weights(st, old_word, -1);
@@ -384,7 +384,7 @@ void Board::recompute_combos(BoardState& st) {
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) {
       const Point p = make_point(x, y);
-      combos_[p] = compute_combo_word(p);
+      combos_[p] = combos_at(p);
       add_combo_weights(st, combos_[p], 1);
     }
 }

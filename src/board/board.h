@@ -135,14 +135,18 @@ class alignas(64) Board {
   // The learned tables a colour reads (null under the classic evaluation).
   const LearnedTables* learned_tables_of(Color c) const { return c == kColor1 ? learned1_ : learned2_; }
   // A square's pattern combinations, colour 1's in the low half and colour 2's in the high half
-  // (current only under the learned evaluation).
+  // (current only under the learned evaluation); combos_at reads them from the codes under
+  // either evaluation.
   std::uint32_t combo_word(Point p) const { return combos_[p]; }
+  std::uint32_t combos_at(Point p) const;
+  static int combo_of_colour(std::uint32_t word, Color c) { return static_cast<int>(c == kColor1 ? word & 0xffff : word >> 16); }
   // The learned move-ordering weight of a move (0 under the classic evaluation).
   std::int32_t order_weight(Move m) const {
     if (learned1_ == nullptr) return 0;
     const std::uint32_t word = combos_[move_square(m)];
-    if (move_color(m) == kColor1) return learned1_->combo[word & 0xffff].order + learned2_->combo[word >> 16].block;
-    return learned2_->combo[word >> 16].order + learned1_->combo[word & 0xffff].block;
+    const Color own = move_color(m);
+    return learned_tables_of(own)->combo[combo_of_colour(word, own)].order +
+           learned_tables_of(other_color(own))->combo[combo_of_colour(word, other_color(own))].block;
   }
 
   // The colour whose forbidden points carry CLASS_FORBIDDEN (black under renju), or 0.
@@ -236,7 +240,6 @@ class alignas(64) Board {
   // included (it places stones on a scratch basis and recurses through straight-four points).
   int black_class_at(Point p);
   std::uint32_t window_from_stones(Point p, int direction) const;
-  std::uint32_t compute_combo_word(Point p) const;
   void add_combo_weights(BoardState& st, std::uint32_t word, int sign) const;
   void update_combos(BoardState& st);
   void recompute_combos(BoardState& st);

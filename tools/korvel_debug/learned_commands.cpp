@@ -40,10 +40,6 @@ void print_combo(const std::string& where, const Board& board, Color colour, int
               combo, codes[0], codes[1], codes[2], codes[3], w.mover, w.waiter, w.order, w.block);
 }
 
-int combo_of_colour(std::uint32_t word, Color colour) {
-  return static_cast<int>(colour == kColor1 ? word & 0xffff : word >> 16);
-}
-
 int run_learned(const Args& args) {
   int height = 0, width = 0;
   if (args.size() < 2 || !parse_size(args[1], height, width)) return fail("learned needs a SIZE (try --help)");
@@ -84,16 +80,16 @@ int run_learned(const Args& args) {
       const Point p = make_point(x, y);
       if (board->stone(p) != 0) continue;
       const std::uint32_t word = board->combo_word(p);
-      if (quiet(combo_of_colour(word, kColor1)) && quiet(combo_of_colour(word, kColor2))) {
+      if (quiet(Board::combo_of_colour(word, kColor1)) && quiet(Board::combo_of_colour(word, kColor2))) {
         ++quiet_squares;
         quiet_word = word;
         continue;
       }
-      for (Color colour : {kColor1, kColor2}) print_combo(point_text(p), *board, colour, combo_of_colour(word, colour));
+      for (Color colour : {kColor1, kColor2}) print_combo(point_text(p), *board, colour, Board::combo_of_colour(word, colour));
     }
   std::printf("quiet squares %d\n", quiet_squares);
   if (quiet_squares > 0)
-    for (Color colour : {kColor1, kColor2}) print_combo("quiet", *board, colour, combo_of_colour(quiet_word, colour));
+    for (Color colour : {kColor1, kColor2}) print_combo("quiet", *board, colour, Board::combo_of_colour(quiet_word, colour));
   return 0;
 }
 

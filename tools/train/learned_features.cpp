@@ -5,21 +5,24 @@
 
 namespace korvel::train {
 
+LearnedSet table_set_of(const Board& board, Color c) {
+  const Color black = board.forbidden_color() != 0 ? board.forbidden_color() : kColor1;
+  return learned_set_of(board.rule(), c, black);
+}
+
 PositionFeatures position_features(const Board& board) {
   const Color mover = board.color_to_move();
   const Color waiter = other_color(mover);
-  const Color black = board.forbidden_color() != 0 ? board.forbidden_color() : kColor1;
-  const LearnedSet mover_set = learned_set_of(board.rule(), mover, black);
-  const LearnedSet waiter_set = learned_set_of(board.rule(), waiter, black);
+  const LearnedSet mover_set = table_set_of(board, mover);
+  const LearnedSet waiter_set = table_set_of(board, waiter);
   std::array<std::int16_t, kFeatureCount> counts{};
   for (int y = 0; y < board.height(); ++y)
     for (int x = 0; x < board.width(); ++x) {
       const Point p = make_point(x, y);
       if (board.stone(p) != 0) continue;
+      const std::uint32_t word = board.combos_at(p);
       for (Color c : {mover, waiter}) {
-        int codes[kDirectionCount];
-        for (int d = 0; d < kDirectionCount; ++d) codes[d] = c == kColor1 ? board.entry(p, d).code1 : board.entry(p, d).code2;
-        const int combo = combo_of(codes[0], codes[1], codes[2], codes[3]);
+        const int combo = Board::combo_of_colour(word, c);
         const int index = c == mover ? feature_index(mover_set, Role::mover, combo)
                                      : feature_index(waiter_set, Role::waiter, combo);
         ++counts[index];

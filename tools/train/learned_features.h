@@ -40,6 +40,9 @@ struct PositionFeatures {
   std::int32_t dense = 0;
 };
 
+// The table set a colour of `board` reads (black is colour 1 unless the board says otherwise).
+LearnedSet table_set_of(const Board& board, Color c);
+
 // The board's own incremental term must be absolute (a board played from the empty one, not a
 // search copy, whose term starts at 0 at its root).
 PositionFeatures position_features(const Board& board);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "board/learned_evaluation.h"
+#include "learned_features.h"
 
 namespace korvel::train {
 
@@ -28,22 +28,15 @@ bool take(std::FILE* f, T& value) {
   return true;
 }
 
-int combo_at(const Board& board, Point p, Color c) {
-  int codes[kDirectionCount];
-  for (int d = 0; d < kDirectionCount; ++d) codes[d] = c == kColor1 ? board.entry(p, d).code1 : board.entry(p, d).code2;
-  return combo_of(codes[0], codes[1], codes[2], codes[3]);
-}
-
 }  // namespace
 
 std::optional<PolicySample> policy_sample(const Board& board, Move chosen, std::uint32_t game) {
   const Color mover = board.color_to_move();
   const Color opponent = other_color(mover);
-  const Color black = board.forbidden_color() != 0 ? board.forbidden_color() : kColor1;
   PolicySample s;
   s.game = game;
-  s.mover_set = static_cast<std::uint8_t>(learned_set_of(board.rule(), mover, black));
-  s.opponent_set = static_cast<std::uint8_t>(learned_set_of(board.rule(), opponent, black));
+  s.mover_set = static_cast<std::uint8_t>(table_set_of(board, mover));
+  s.opponent_set = static_cast<std::uint8_t>(table_set_of(board, opponent));
   bool found = false;
   for (int y = 0; y < board.height(); ++y)
     for (int x = 0; x < board.width(); ++x) {
@@ -53,8 +46,9 @@ std::optional<PolicySample> policy_sample(const Board& board, Move chosen, std::
         s.chosen = static_cast<std::uint16_t>(s.own.size());
         found = true;
       }
-      s.own.push_back(static_cast<std::uint16_t>(combo_at(board, p, mover)));
-      s.opponent.push_back(static_cast<std::uint16_t>(combo_at(board, p, opponent)));
+      const std::uint32_t word = board.combos_at(p);
+      s.own.push_back(static_cast<std::uint16_t>(Board::combo_of_colour(word, mover)));
+      s.opponent.push_back(static_cast<std::uint16_t>(Board::combo_of_colour(word, opponent)));
     }
   if (!found) return std::nullopt;
   return s;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fitter.h"
+
 namespace korvel::train {
 
 namespace {
@@ -32,21 +34,13 @@ double sample_softmax(const PolicySample& s, const PolicyWeights& w, std::vector
 
 }  // namespace
 
-bool held_out(std::uint32_t game, int percent) {
-  std::uint64_t h = game * 0x9e3779b97f4a7c15ULL;
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ULL;
-  h ^= h >> 32;
-  return static_cast<int>(h % 100) < percent;
-}
-
 double policy_loss(const std::vector<PolicySample>& samples, const PolicyWeights& w, bool holdout, int percent,
                    double* top1) {
   std::vector<double> p;
   double loss = 0;
   long long count = 0, hits = 0;
   for (const PolicySample& s : samples) {
-    if (held_out(s.game, percent) != holdout || s.own.empty()) continue;
+    if (is_held_out(s.game, percent) != holdout || s.own.empty()) continue;
     bool hit = false;
     loss += sample_softmax(s, w, p, &hit);
     hits += hit;
@@ -66,7 +60,7 @@ PolicyFitResult fit_policy(const std::vector<PolicySample>& samples, const Polic
   std::vector<double> m(2 * size, 0.0), v(2 * size, 0.0);
   constexpr double kBeta1 = 0.9, kBeta2 = 0.999, kEpsilon = 1e-8;
   long long train_count = 0;
-  for (const PolicySample& s : samples) train_count += !held_out(s.game, options.holdout_percent) && !s.own.empty();
+  for (const PolicySample& s : samples) train_count += !is_held_out(s.game, options.holdout_percent) && !s.own.empty();
   result.initial_holdout_loss = policy_loss(samples, w, true, options.holdout_percent);
   double best_holdout = result.initial_holdout_loss;
   result.weights = w;
@@ -75,7 +69,7 @@ PolicyFitResult fit_policy(const std::vector<PolicySample>& samples, const Polic
     std::fill(grad_order.begin(), grad_order.end(), 0.0);
     std::fill(grad_block.begin(), grad_block.end(), 0.0);
     for (const PolicySample& s : samples) {
-      if (held_out(s.game, options.holdout_percent) || s.own.empty()) continue;
+      if (is_held_out(s.game, options.holdout_percent) || s.own.empty()) continue;
       sample_softmax(s, w, p, nullptr);
       for (std::size_t i = 0; i < s.own.size(); ++i) {
         const double g = p[i] - (i == s.chosen ? 1.0 : 0.0);

@@ -35,9 +35,6 @@ struct PolicyFitResult {
   double holdout_top1 = 0;  // how often the chosen square scores highest
 };
 
-// Whether a game is held out (a fixed hash of its number, the same in every run).
-bool held_out(std::uint32_t game, int percent);
-
 double policy_loss(const std::vector<PolicySample>& samples, const PolicyWeights& w, bool holdout, int percent,
                    double* top1 = nullptr);
 
