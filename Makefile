@@ -16,7 +16,7 @@ RELEASE_DIR ?= build/pgo-$(KORVEL_ARCH)
 WINDOWS_RELEASE_DIR ?= build/windows-lto-$(KORVEL_ARCH)
 ENGINE_ONLY = -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
 
-.PHONY: all build run test bench windows web web-bench dist release profile windows-release train clean
+.PHONY: all build run test bench windows web web-engine web-page serve web-bench dist release profile windows-release train clean
 
 all: build
 
@@ -49,13 +49,36 @@ SEED ?= 1
 train:
 	tools/train/train.sh --rule $(RULE) --seed $(SEED) $(if $(GAMES),--games $(GAMES)) $(if $(PROCS),--procs $(PROCS)) $(if $(FROM),--from $(FROM))
 
-# The engine as WebAssembly (pbrain-korvel.js and .wasm in $(WEB_DIR)) with Debian's emscripten,
-# whose optimiser finds its JavaScript parser among Debian's node modules. web-bench runs BENCH
-# under node (node's own fetch must be off: this emscripten would fetch the .wasm file with it).
-web:
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS) --target pbrain-korvel
+# The engine as WebAssembly with Debian's emscripten, whose optimiser finds its JavaScript parser
+# among Debian's node modules: a build with threads for cross-origin isolated pages
+# ($(WEB_DIR)/pbrain-korvel.js, .wasm, .worker.js) and one without for other pages
+# ($(WEB_DIR)/single/), beside a copy of the page (web/). web-page copies the page and the last
+# engine builds again without compiling; serve serves $(WEB_DIR) on localhost with the headers
+# that isolate the page (PLAIN=1: without them, as a plain static host would). web-bench runs
+# BENCH under node (node's own fetch must be off: this emscripten would fetch the .wasm file with
+# it).
+WEB_THREADS_DIR ?= build/web-threads
+WEB_SINGLE_DIR ?= build/web-single
+PORT ?= 8000
+web: web-engine web-page
+
+web-engine:
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_THREADS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF -DKORVEL_WEB_THREADS=ON
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_THREADS_DIR) -j $(JOBS) --target pbrain-korvel
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_SINGLE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF -DKORVEL_WEB_THREADS=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_SINGLE_DIR) -j $(JOBS) --target pbrain-korvel
+
+web-page:
+	mkdir -p $(WEB_DIR)/single
+	cp $(WEB_THREADS_DIR)/pbrain-korvel.js $(WEB_THREADS_DIR)/pbrain-korvel.wasm $(WEB_THREADS_DIR)/pbrain-korvel.worker.js $(WEB_DIR)/
+	cp $(WEB_SINGLE_DIR)/pbrain-korvel.js $(WEB_SINGLE_DIR)/pbrain-korvel.wasm $(WEB_DIR)/single/
+	cp -R web/. $(WEB_DIR)/
+	touch $(WEB_DIR)/READY
+
+serve: web
+	python3 tools/serve.py --dir $(WEB_DIR) --port $(PORT) $(if $(PLAIN),--plain)
 
 web-bench: web
 	cd $(WEB_DIR) && node --no-experimental-fetch pbrain-korvel.js BENCH $(ARGS)

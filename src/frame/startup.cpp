@@ -64,23 +64,29 @@ void initialize_engine(const StartupOptions& options) {
   transposition_table().resize(kStartupHashBytes);
 }
 
-int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input, OutputSink& output) {
+EngineStart start_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input,
+                         OutputSink& output) {
   engine_random().seed(platform::calendar_seconds());
   StartupOptions options = parse_command_line(words);
   Logger::init(options.log_level);
   initialize_engine(options);
 
+  EngineStart start;
   if (options.bench) {
     const auto rule =
         bench_setting(options.rule_value, Rule::freestyle, rule_from_value, unsupported_rule_text, output);
     const auto evaluation = bench_setting(options.evaluation_value, kDefaultEvaluation, evaluation_from_value,
                                           unsupported_evaluation_text, output);
-    if (!rule || !evaluation) return kUnsupportedSettingExitStatus;
+    if (!rule || !evaluation) {
+      start.exit_status = kUnsupportedSettingExitStatus;
+      return start;
+    }
     run_benchmark(output, kBenchmarkDepth, *rule, *evaluation);
-    return 0;
+    return start;
   }
 
-  Protocol protocol(kStartupBoardSize, std::move(input), output);
+  start.protocol = std::make_unique<Protocol>(kStartupBoardSize, std::move(input), output);
+  Protocol& protocol = *start.protocol;
   // From here on a SIGTERM or a closed console ends the protocol as END does, so that the
   // destructor saves the database.
   platform::on_termination_request(protocol.end_requester());
@@ -92,7 +98,13 @@ int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource
     protocol.push_input(std::string("info evaluation ") + std::to_string(static_cast<int>(kDefaultEvaluation)));
   if (options.evaluation_value) protocol.push_input("info evaluation " + std::to_string(*options.evaluation_value));
   if (!options.database_path.empty()) protocol.set_database(options.database_path);
-  protocol.run();
+  return start;
+}
+
+int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input, OutputSink& output) {
+  EngineStart start = start_engine(words, std::move(input), output);
+  if (start.protocol == nullptr) return start.exit_status;
+  start.protocol->run();
   return 0;
 }
 

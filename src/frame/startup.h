@@ -9,6 +9,7 @@ namespace korvel {
 
 class LineSource;
 class OutputSink;
+class Protocol;
 
 // Exit status when memory runs out: the manager must see a failure, never a clean exit.
 inline constexpr int kOutOfMemoryExitStatus = 3;
@@ -28,9 +29,19 @@ struct StartupOptions;
 // need them. run_engine calls it; tests that drive a Protocol in-process call it once.
 void initialize_engine(const StartupOptions& options);
 
-// The whole engine after the process set-up: builds the tables, then runs either the benchmark or
-// the protocol on the given input and output until END or the end of input. Returns the exit
-// status. `words` are the command-line words after the program name.
+// The engine after the process set-up, up to its command loop: builds the tables, then either runs
+// the benchmark (no protocol; `exit_status` is the process's) or makes the protocol on the given
+// input and output with the command-line settings queued. `words` are the command-line words after
+// the program name.
+struct EngineStart {
+  std::unique_ptr<Protocol> protocol;
+  int exit_status = 0;
+};
+EngineStart start_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input,
+                         OutputSink& output);
+
+// The whole engine: start_engine, then the protocol until END or the end of input. Returns the
+// exit status.
 int run_engine(const std::vector<std::string>& words, std::shared_ptr<LineSource> input, OutputSink& output);
 
 }  // namespace korvel

@@ -1,4 +1,5 @@
 #include "platform/memory.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <charconv>
@@ -103,7 +104,10 @@ void commit_now(MemoryBlock block) {
 
 std::shared_ptr<BackgroundCommit> BackgroundCommit::start(MemoryBlock block) {
   auto commit = std::make_shared<BackgroundCommit>(block);
-  std::thread([commit] { commit->run(); }).detach();
+  if constexpr (kHasThreads)
+    std::thread([commit] { commit->run(); }).detach();
+  else
+    commit->run();  // no thread to hand it to: the table is ready when this returns
   return commit;
 }
 

@@ -1,5 +1,7 @@
 #include "protocol/command_queue.h"
 
+#include "platform/threads.h"
+
 namespace korvel {
 
 void CommandQueue::push(std::string line, std::string original, std::int64_t read_time_ms, bool from_engine) {
@@ -39,11 +41,21 @@ bool CommandQueue::holds_or_ended(const std::function<bool(const std::string&)>&
 
 std::optional<QueuedLine> CommandQueue::pop() {
   std::unique_lock lock(mutex_);
-  ready_.wait(lock, [this] { return !lines_.empty() || closed_; });
+  if constexpr (platform::kHasThreads) ready_.wait(lock, [this] { return !lines_.empty() || closed_; });
   if (lines_.empty()) return std::nullopt;
   QueuedLine line = std::move(lines_.front());
   lines_.pop_front();
   return line;
+}
+
+bool CommandQueue::has_lines() {
+  std::lock_guard lock(mutex_);
+  return !lines_.empty();
+}
+
+bool CommandQueue::is_closed() {
+  std::lock_guard lock(mutex_);
+  return closed_;
 }
 
 }  // namespace korvel

@@ -29,8 +29,11 @@ class CommandQueue {
   // Ends the input now, as if it had ended before the lines still waiting: they are dropped,
   // and so is every line pushed later.
   void end_now();
-  // Blocks until a line is available; returns nothing once the queue is empty and closed.
+  // Blocks until a line is available; returns nothing once the queue is empty and closed. In a
+  // build without threads nobody else could fill an empty queue: it returns nothing at once.
   std::optional<QueuedLine> pop();
+  bool has_lines();
+  bool is_closed();
   // True when a waiting line satisfies the predicate, or when the queue is closed and empty.
   bool holds_or_ended(const std::function<bool(const std::string&)>& wanted);
 

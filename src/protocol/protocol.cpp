@@ -92,7 +92,7 @@ Protocol::Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink
     : output_(output), board_(Board::create(board_size, board_size)), reader_(std::make_shared<ReaderChannel>()) {
   reader_->source = std::move(input);
   thread_request = static_cast<std::int64_t>(thread_pool().size);
-  start_reader();
+  if (reader_->source != nullptr) start_reader();
 }
 
 Protocol::~Protocol() {
@@ -149,7 +149,7 @@ std::optional<std::string> Protocol::next_line() {
   }
   std::optional<QueuedLine> line = reader_->queue.pop();
   if (!line) {
-    input_ended_ = true;
+    input_ended_ = reader_->queue.is_closed();
     return std::nullopt;
   }
   return take_line(std::move(*line));
@@ -159,7 +159,7 @@ std::optional<std::string> Protocol::next_block_line() {
   for (;;) {
     std::optional<QueuedLine> line = reader_->queue.pop();
     if (!line) {
-      input_ended_ = true;
+      input_ended_ = reader_->queue.is_closed();
       return std::nullopt;
     }
     if (!line->from_engine) return take_line(std::move(*line));
@@ -177,6 +177,15 @@ void Protocol::run() {
     }
     if (!dispatch(*line)) return;
   }
+}
+
+bool Protocol::run_available() {
+  while (!held_for_after_block_.empty() || reader_->queue.has_lines()) {
+    std::optional<std::string> line = next_line();
+    if (!line) break;
+    if (!dispatch(*line)) return false;
+  }
+  return true;
 }
 
 std::function<void()> Protocol::end_requester() const {

@@ -47,8 +47,9 @@ std::string unsupported_evaluation_text(std::int64_t value);
 // search runs behind the thread pool.
 class Protocol final : public SearchListener {
  public:
-  // Starts the input reader thread on `input`. Every output line goes to `output`, which must
-  // outlive the Protocol.
+  // Starts the input reader thread on `input`; without an input (null) no reader runs and lines
+  // come only from push_input. Every output line goes to `output`, which must outlive the
+  // Protocol.
   Protocol(int board_size, std::shared_ptr<LineSource> input, OutputSink& output);
   ~Protocol() override;
   Protocol(const Protocol&) = delete;
@@ -65,6 +66,9 @@ class Protocol final : public SearchListener {
 
   // The command loop: runs until END or the end of input.
   void run();
+  // Handles the lines queued so far and returns when none is left; false after END. For a caller
+  // that feeds push_input itself and cannot wait for input (the build without threads).
+  bool run_available();
   // What makes the command loop end as at END, stopping a running search first, from any thread
   // and at any time (even after this object is gone, when it does nothing): the input ends at
   // once, lines not yet handled included. For requests to end from outside the engine.
@@ -218,7 +222,7 @@ class Protocol final : public SearchListener {
   std::unique_ptr<Database> database_;
   std::string last_original_line_;
   std::deque<QueuedLine> held_for_after_block_;  // engine-queued lines met inside a block
-  bool input_ended_ = false;  // set once next_line has reported the end of input
+  bool input_ended_ = false;  // set once next_line has reported the end of the closed input
   std::shared_ptr<ReaderChannel> reader_;
   std::int64_t line_time_ms_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "platform/threads.h"
 #include "search/root_moves.h"
 #include "search/search.h"
 #include "tt/transposition_table.h"
@@ -23,6 +24,10 @@ Thread::Thread(std::size_t index)
   platform::advise_large_pages(histories.get(), sizeof(HistoryTables));
   histories->clear();
   std::memset(static_cast<void*>(stack), 0, sizeof stack);
+  if constexpr (!platform::kHasThreads) {
+    searching_ = false;  // idle until wake() runs a search in the caller's thread
+    return;
+  }
   std::unique_lock lock(mutex_);
   searching_ = true;
   native_ = std::make_unique<platform::NativeThread>([this] { idle_loop(); }, kSearchThreadStackBytes);
@@ -51,6 +56,10 @@ void Thread::idle_loop() {
 }
 
 void Thread::wake() {
+  if constexpr (!platform::kHasThreads) {
+    search();
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     searching_ = true;

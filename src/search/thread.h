@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "platform/native_thread.h"
 #include "platform/system_object.h"
+#include "platform/threads.h"
 #include "search/answer_lag.h"
 #include "search/history.h"
 #include "search/root_move.h"
@@ -183,7 +184,8 @@ bool helper_skips_depth(std::size_t index, int depth);
 
 class ThreadPool {
  public:
-  static constexpr std::int64_t kMaxThreads = 64;
+  // A build without threads searches with the main thread alone.
+  static constexpr std::int64_t kMaxThreads = platform::kHasThreads ? 64 : 1;
 
   // Clamps a requested thread count to 1..kMaxThreads.
   static std::int64_t clamp_size(std::int64_t count);

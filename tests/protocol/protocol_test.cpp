@@ -90,6 +90,26 @@ TEST(Protocol, PushInputUpperCasesSplitsAndTrims) {
   EXPECT_EQ(protocol.next_line(), std::nullopt);
 }
 
+// Fed by its caller (the browser's worker): no reader, the lines pushed so far are handled and the
+// loop returns for more instead of taking an empty queue for the end of input; END still ends it.
+TEST(Protocol, ACallerFedProtocolHandlesWhatIsQueuedAndWaitsForMore) {
+  CaptureSink sink;
+  Protocol protocol(20, nullptr, sink);
+  EXPECT_TRUE(protocol.run_available());  // nothing yet
+  protocol.push_input("START 15\nfoo");
+  EXPECT_TRUE(protocol.run_available());
+  EXPECT_EQ(sink.lines(), (Lines{"OK", "UNKNOWN FOO"}));
+  // A block split over two pushes is read whole once its end has come.
+  protocol.push_input("YXBOARD\n7,7,1");
+  protocol.push_input("DONE\nabout");
+  EXPECT_TRUE(protocol.run_available());
+  EXPECT_NE(protocol.board().stone(make_point(7, 7)), 0);
+  EXPECT_EQ(sink.lines().size(), 3u);  // ABOUT's line
+  protocol.push_input("END\nabout");
+  EXPECT_FALSE(protocol.run_available());
+  EXPECT_EQ(sink.lines().size(), 3u);
+}
+
 // After its move the engine queues its own PONDER; when the manager's block lines arrive after it
 // (a GUI querying the database during the search), the PONDER must not end up inside the block.
 TEST(Protocol, TheEnginesOwnCommandsWaitUntilABlockHasBeenRead) {
