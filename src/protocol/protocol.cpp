@@ -11,6 +11,7 @@
 #include "frame/version.h"
 #include "platform/console.h"
 #include "platform/clock.h"
+#include "platform/threads.h"
 #include "protocol/search_report.h"
 #include "protocol/text_forms.h"
 #include "database/database.h"
@@ -523,7 +524,9 @@ void Protocol::handle_ponder(std::string_view argument) {
   // in the middle of a long search: END and YXSTOP must not queue up behind it. A guess that one
   // of them would cancel at once is not started at all.
   if (wait_for_search_listening()) return;
-  if (!ponder_allowed) return;
+  // Without threads a guess would be searched on the caller's own thread and hold it until the
+  // next command, which then could never arrive.
+  if (!ponder_allowed || !platform::kHasThreads) return;
   std::int64_t y = 0, x = 0;
   if (!parse_point(argument, y, x)) return;
   if (y >= board_->height() || x >= board_->width()) return;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The browser page in Debian's Chromium, driven by playwright-core from npm (no browser
+# download): the page modules' unit tests under node, then the journeys a person makes (a whole
+# game, undo, analysis, save and load, a forced win, the page without isolation, a phone screen).
+# Uses the page and engines that the WebAssembly stage built; the screenshots and figures land in
+# build/web-test/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+ensure_packages chromium nodejs npm python3
+
+[ -f build/web/READY ] || make web JOBS="$(nproc)"
+
+ci_stage "web page: unit tests"
+node --test tests/web/unit/
+
+ci_stage "web page: browser journeys"
+(cd tests/web && npm ci --no-audit --no-fund --silent)
+node tests/web/journeys/run.mjs
