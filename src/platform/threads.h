@@ -12,4 +12,15 @@ inline constexpr bool kHasThreads = false;
 inline constexpr bool kHasThreads = true;
 #endif
 
+// How many search threads the build can run. In the browser each thread's stack is taken in full
+// from the module's fixed memory (natively only the pages it touches count): four leave room for
+// the hash table that a phone can give. Without threads the main search thread is all there is.
+#if !defined(__EMSCRIPTEN__)
+inline constexpr long kMaxSearchThreads = 64;
+#elif defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr long kMaxSearchThreads = 4;
+#else
+inline constexpr long kMaxSearchThreads = 1;
+#endif
+
 }  // namespace korvel::platform

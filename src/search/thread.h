@@ -184,8 +184,7 @@ bool helper_skips_depth(std::size_t index, int depth);
 
 class ThreadPool {
  public:
-  // A build without threads searches with the main thread alone.
-  static constexpr std::int64_t kMaxThreads = platform::kHasThreads ? 64 : 1;
+  static constexpr std::int64_t kMaxThreads = platform::kMaxSearchThreads;
 
   // Clamps a requested thread count to 1..kMaxThreads.
   static std::int64_t clamp_size(std::int64_t count);

@@ -27,9 +27,13 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
   };
 
   if (runningInNode) {
-    process.stdin.on('data', (chunk) => feedBytes(new Uint8Array(chunk)));
+    let lineOpen = false;  // the input so far ends inside a line
+    process.stdin.on('data', (chunk) => {
+      if (chunk.length > 0) lineOpen = chunk[chunk.length - 1] != 10 && chunk[chunk.length - 1] != 13;
+      feedBytes(new Uint8Array(chunk));
+    });
     // The end of input counts as END, as it does for the native engine.
-    process.stdin.on('end', () => feedBytes(new TextEncoder().encode('\nEND\n')));
+    process.stdin.on('end', () => feedBytes(new TextEncoder().encode(lineOpen ? '\nEND\n' : 'END\n')));
   } else if (typeof importScripts == 'function') {
     const encoder = new TextEncoder();
     Module['print'] = (line) => postMessage({ line: line });
