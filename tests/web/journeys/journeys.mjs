@@ -8,7 +8,7 @@ import { check, clickSquare, gameState, moves, outputDir, waitFor, waitForEngine
 const key = (x, y) => `${x},${y}`;
 
 // A new game through the page's own controls.
-async function newGame(page, { size = '15', rule = '0', engineColour = 'white', time = '300' } = {}) {
+async function newGame(page, { size = '15', rule = '0', engineColour = 'white', time = '500' } = {}) {
   await page.selectOption('#size', size);
   await page.selectOption('#rule', rule);
   await page.selectOption('#engine-colour', engineColour);
@@ -70,7 +70,7 @@ export const journeys = [
     async run({ open }) {
       const { page } = await open();
       await waitForEngine(page);
-      await newGame(page, { engineColour: 'white', time: '300' });
+      await newGame(page, { engineColour: 'white', time: '500' });
       for (let i = 0; i < 3; ++i) await playAndWait(page);
       const before = await moves(page);
       await playAndWait(page);
@@ -91,7 +91,7 @@ export const journeys = [
     async run({ open, report, screenshot }) {
       const { page } = await open();
       await waitForEngine(page);
-      await newGame(page, { engineColour: 'white', time: '300' });
+      await newGame(page, { engineColour: 'white', time: '500' });
       await playAndWait(page);
       await playAndWait(page);
       await page.evaluate(() => {
@@ -119,15 +119,15 @@ export const journeys = [
     async run({ open }) {
       const { page } = await open();
       await waitForEngine(page);
-      await newGame(page, { engineColour: 'white', time: '300' });
+      await newGame(page, { engineColour: 'white', time: '500' });
       for (let i = 0; i < 3; ++i) await playAndWait(page);
       const saved = await moves(page);
       for (const button of ['#save-moves', '#save-sgf']) {
         const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
         const text = await readFile(await download.path(), 'utf8');
-        await newGame(page, { engineColour: 'none', time: '300' });
+        await newGame(page, { engineColour: 'none', time: '500' });
         check((await moves(page)).length === 0, 'a new game is not empty');
-        await page.click('#load');
+        if (!(await page.isVisible('#load-text'))) await page.click('#load');
         await page.fill('#load-text', text);
         await page.click('#load-apply');
         await waitFor(page, (n) => window.korvelPage.moves().length === n, saved.length);
@@ -159,7 +159,7 @@ export const journeys = [
       const { page } = await open();
       await waitForEngine(page);
       check(!(await page.evaluate(() => crossOriginIsolated)), 'the plain server isolated the page');
-      await newGame(page, { engineColour: 'white', time: '300' });
+      await newGame(page, { engineColour: 'white', time: '500' });
       await playAndWait(page);
       await playAndWait(page);
       check((await moves(page)).length === 4, 'the engine did not answer');
@@ -170,7 +170,7 @@ export const journeys = [
     async run({ open, screenshot }) {
       const { page } = await open({ viewport: { width: 390, height: 844 } });
       await waitForEngine(page);
-      await newGame(page, { engineColour: 'white', time: '300' });
+      await newGame(page, { engineColour: 'white', time: '500' });
       await playAndWait(page);
       const box = await page.locator('#board').boundingBox();
       check(box && box.x >= 0 && box.x + box.width <= 390 + 0.5, `the board is ${JSON.stringify(box)} on a 390 px screen`);
