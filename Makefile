@@ -16,7 +16,7 @@ RELEASE_DIR ?= build/pgo-$(KORVEL_ARCH)
 WINDOWS_RELEASE_DIR ?= build/windows-lto-$(KORVEL_ARCH)
 ENGINE_ONLY = -DKORVEL_TESTS=OFF -DKORVEL_BENCHMARKS=OFF
 
-.PHONY: all build run test bench windows web web-engine web-page serve web-bench dist release profile windows-release train clean
+.PHONY: all build run test bench windows web web-engine web-page serve web-test web-bench dist release profile windows-release train clean
 
 all: build
 
@@ -79,6 +79,13 @@ web-page:
 
 serve: web
 	python3 tools/serve.py --dir $(WEB_DIR) --port $(PORT) $(if $(PLAIN),--plain)
+
+# The page's tests in a real browser: Debian's chromium driven by playwright-core from npm (the
+# journeys in tests/web/journeys; screenshots and figures in build/web-test/).
+web-test: web
+	cd tests/web && npm ci --no-audit --no-fund --silent
+	node --test tests/web/unit/
+	node tests/web/journeys/run.mjs
 
 web-bench: web
 	cd $(WEB_DIR) && node --no-experimental-fetch pbrain-korvel.js BENCH $(ARGS)

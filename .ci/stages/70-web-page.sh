@@ -9,11 +9,5 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 ensure_packages chromium nodejs npm python3
 
-[ -f build/web/READY ] || make web JOBS="$(nproc)"
-
-ci_stage "web page: unit tests"
-node --test tests/web/unit/
-
-ci_stage "web page: browser journeys"
-(cd tests/web && npm ci --no-audit --no-fund --silent)
-node tests/web/journeys/run.mjs
+ci_stage "web page: unit tests and browser journeys"
+make web-test JOBS="$(nproc)"

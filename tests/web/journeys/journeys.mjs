@@ -63,6 +63,10 @@ export const journeys = [
       report('first visit: from opening the page to the engine\'s first move (ms)', Math.round(firstAnswerMs));
       report('first visit: bytes loaded', loadedBytes());
       check((await moves(page)).length === 1, 'the engine has not played its first move');
+      // The first answer the engine searches for, a second's worth.
+      await playAndWait(page);
+      report('first visit: from opening the page to the engine\'s answer to the first move, at 1 s a move (ms)',
+             Math.round(await page.evaluate(() => performance.now())));
     },
   },
   {
@@ -155,12 +159,14 @@ export const journeys = [
   {
     name: 'without cross-origin isolation the page still plays',
     plain: true,
-    async run({ open }) {
+    async run({ open, report }) {
       const { page } = await open();
       await waitForEngine(page);
       check(!(await page.evaluate(() => crossOriginIsolated)), 'the plain server isolated the page');
-      await newGame(page, { engineColour: 'white', time: '500' });
+      await newGame(page, { engineColour: 'white', time: '1000' });
       await playAndWait(page);
+      report('without isolation: from opening the page to the engine\'s answer to the first move, at 1 s a move (ms)',
+             Math.round(await page.evaluate(() => performance.now())));
       await playAndWait(page);
       check((await moves(page)).length === 4, 'the engine did not answer');
     },
