@@ -31,6 +31,7 @@ const settings = { engineColour: 'white', timeMs: 1000, evaluation: 1, showNumbe
 let analysing = false;
 let hintKey = null;               // the position a hint was asked for
 let hint = null;                  // { key, move, pv }
+let waitingChoice = null;         // { x, y, key }: black's click under renju, before the forbidden points came
 let forbidden = { key: null, points: [] };
 let lines = { key: null, search: new SearchLines(), toMove: 'black' };
 let opening = null;               // swap-2: { stage }
@@ -167,6 +168,9 @@ function takeAnswer(done, answer) {
   const key = positionKey();
   if (done.kind === 'forbid') {
     forbidden = { key: done.key, points: answer.points };
+    const choice = waitingChoice;
+    waitingChoice = null;
+    if (choice?.key === key && forbidden.key === key) onChoose(choice.x, choice.y);
     return;
   }
   if (done.key.split('|')[0] !== key) return;   // the position changed meanwhile
@@ -297,7 +301,12 @@ function onChoose(x, y) {
   if (!personMayPlay()) return;
   if (!record.isEmpty(x, y)) return;
   if (record.rule === 4 && record.colourToMove() === 'black' && engineState === 'ready') {
-    if (forbidden.key !== positionKey()) return showMessage('One moment: the engine is finding the forbidden points.');
+    // The forbidden points of this position are on their way (a few milliseconds): the move is
+    // played, or refused, when they come.
+    if (forbidden.key !== positionKey()) {
+      waitingChoice = { x, y, key: positionKey() };
+      return;
+    }
     if (forbidden.points.some(([fx, fy]) => fx === x && fy === y))
       return showMessage(`${record.name(x, y)} is forbidden for black under renju.`, true);
   }

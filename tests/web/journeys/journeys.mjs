@@ -157,6 +157,26 @@ export const journeys = [
     },
   },
   {
+    name: 'under renju black\'s forbidden point is marked and refused',
+    async run({ open }) {
+      // Black's h8 i8 and j7 j6 meet at j8 in two open threes: a double three.
+      const { page } = await open();
+      await waitForEngine(page);
+      await newGame(page, { rule: '4', engineColour: 'none' });
+      const stones = [[7, 7], [1, 1], [8, 7], [1, 3], [9, 8], [13, 1], [9, 9], [13, 13]];
+      for (const [x, y] of stones) {
+        await clickSquare(page, x, y);
+        await waitFor(page, () => !window.korvelPage.engineBusy());
+      }
+      await waitFor(page, () => window.korvelPage.forbidden().length > 0, undefined, 10000);
+      const forbidden = await page.evaluate(() => window.korvelPage.forbidden());
+      check(JSON.stringify(forbidden) === JSON.stringify([[9, 7]]), `forbidden points ${JSON.stringify(forbidden)}, not 9,7`);
+      await clickSquare(page, 9, 7);
+      await page.waitForTimeout(300);
+      check((await moves(page)).length === stones.length, 'black played the forbidden point');
+    },
+  },
+  {
     name: 'without cross-origin isolation the page still plays',
     plain: true,
     async run({ open, report }) {
