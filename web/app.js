@@ -17,7 +17,7 @@ const $ = (id) => document.getElementById(id);
 const other = (colour) => (colour === 'black' ? 'white' : 'black');
 const capital = (s) => s[0].toUpperCase() + s.slice(1);
 
-const MEMORY_BYTES = 134217728;      // 128 MiB: what a phone can give the hash table
+const MEMORY_BYTES = 134217728;      // 128 MiB for the whole engine: what a phone can give
 const ANALYSIS_STEP_MS = 1000;       // without threads analysis is a chain of searches this long
 const NBEST = 3;
 const PV_GHOSTS = 10;                // longer lines clutter the board more than they tell
