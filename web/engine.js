@@ -10,6 +10,8 @@
 
 const THREADED_ENGINE = 'pbrain-korvel.js';
 const SINGLE_ENGINE = 'single/pbrain-korvel.js';
+// An engine that is not up by then counts as failed (a slow phone compiles it in a second or two).
+const START_TIMEOUT_MS = 20000;
 
 function threadsAvailable() {
   return globalThis.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
@@ -24,6 +26,7 @@ class Engine {
     this.ended = false;
     this.worker = null;
     this.threaded = false;
+    this.startTimer = undefined;
   }
 
   launch(threaded) {
@@ -31,6 +34,8 @@ class Engine {
     const url = new URL(threaded ? THREADED_ENGINE : SINGLE_ENGINE, this.baseUrl);
     this.worker = new Worker(url);
     this.worker.onmessage = (event) => this.receive(event.data);
+    clearTimeout(this.startTimer);
+    this.startTimer = setTimeout(() => this.fail('the engine did not start'), START_TIMEOUT_MS);
     this.worker.onerror = (event) => {
       event.preventDefault();
       this.fail(event.message || 'the engine could not be started');
@@ -40,7 +45,9 @@ class Engine {
 
   receive(message) {
     if (message == null || typeof message !== 'object') return;
-    if ('line' in message) {
+    if ('ready' in message) {
+      clearTimeout(this.startTimer);
+    } else if ('line' in message) {
       this.answered = true;
       this.sent = [];
       this.handlers.onLine?.(String(message.line));
@@ -66,6 +73,7 @@ class Engine {
   }
 
   close() {
+    clearTimeout(this.startTimer);
     this.ended = true;
     this.worker?.terminate();
   }

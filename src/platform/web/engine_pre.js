@@ -1,6 +1,6 @@
 // The engine's end of its connection, run before the engine starts. In a browser the engine is a
 // Web Worker: the page posts protocol text, and every line the engine prints is posted back as
-// {line}; {exit} and {error} say that it ended or failed. Under node it reads standard input and
+// {line}; {ready} says that the engine is up, {exit} and {error} that it ended or failed. Under node it reads standard input and
 // prints to standard output, like the native engine. The search threads load this script too;
 // they leave the connection to the worker that started them.
 if (!Module['ENVIRONMENT_IS_PTHREAD']) {
@@ -24,6 +24,7 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
   Module['onRuntimeInitialized'] = () => {
     engineReady = true;
     waiting.splice(0).forEach(feedBytes);
+    if (!runningInNode && typeof importScripts == 'function') postMessage({ ready: true });
   };
 
   if (runningInNode) {
@@ -40,6 +41,11 @@ if (!Module['ENVIRONMENT_IS_PTHREAD']) {
     Module['printErr'] = (line) => postMessage({ log: line });
     Module['onExit'] = (status) => postMessage({ exit: status });
     Module['onAbort'] = (what) => postMessage({ error: String(what) });
+    // A module that cannot be fetched fails in a promise nobody waits on: the page must hear of it.
+    self.addEventListener('unhandledrejection', (event) => {
+      event.preventDefault();
+      postMessage({ error: String(event.reason) });
+    });
     self.onmessage = (event) => {
       const text = String(event.data);
       feedBytes(encoder.encode(text.endsWith('\n') ? text : text + '\n'));

@@ -35,13 +35,20 @@ export async function launchBrowser() {
 
 // A fresh context (empty cache: a first visit) and page; problems collects every console error
 // and page error, and bytes the bodies of every response the page and its workers received.
-export async function openPage(browser, url, { viewport = { width: 1280, height: 800 } } = {}) {
+// blockThreadedEngine: the build with threads fails to load, as where the browser refuses it (the
+// browser's own console line about the refused file is then expected).
+export async function openPage(browser, url, { viewport = { width: 1280, height: 800 }, blockThreadedEngine = false } = {}) {
   const context = await browser.newContext({ viewport, acceptDownloads: true });
+  if (blockThreadedEngine)
+    await context.route((target) => /\/pbrain-korvel\.wasm$/.test(target.pathname) && !target.pathname.includes('/single/'),
+                        (route) => route.abort());
   const page = await context.newPage();
   const problems = [];
   const loads = new Map();
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    if (message.type() !== 'error') return;
+    if (blockThreadedEngine && /Failed to load resource: net::ERR_FAILED/.test(message.text())) return;
+    problems.push(`console error: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   context.on('response', (response) => {

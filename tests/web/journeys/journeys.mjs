@@ -192,6 +192,18 @@ export const journeys = [
     },
   },
   {
+    name: 'when the engine with threads cannot start (a phone refusing its memory), the one without plays',
+    async run({ open }) {
+      const { page, context } = await open({ blockThreadedEngine: true });
+      await waitForEngine(page);
+      check(await page.evaluate(() => crossOriginIsolated), 'the page is not isolated');
+      await newGame(page, { engineColour: 'white', time: '500' });
+      await playAndWait(page);
+      check((await moves(page)).length === 2, 'the engine did not answer');
+      await context.close();
+    },
+  },
+  {
     name: 'on a phone the board fits the screen',
     async run({ open, screenshot }) {
       const { page } = await open({ viewport: { width: 390, height: 844 } });
