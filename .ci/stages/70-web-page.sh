@@ -7,7 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
-ensure_packages chromium nodejs npm python3
+ensure_packages chromium nodejs python3
+# A node from outside Debian brings its own npm, which Debian's npm package would conflict with.
+command -v npm >/dev/null || ensure_packages npm
 
 ci_stage "web page: unit tests and browser journeys"
 make web-test JOBS="$(nproc)"
