@@ -75,7 +75,6 @@ web-page:
 	cp $(WEB_THREADS_DIR)/pbrain-korvel.js $(WEB_THREADS_DIR)/pbrain-korvel.wasm $(WEB_THREADS_DIR)/pbrain-korvel.worker.js $(WEB_DIR)/
 	cp $(WEB_SINGLE_DIR)/pbrain-korvel.js $(WEB_SINGLE_DIR)/pbrain-korvel.wasm $(WEB_DIR)/single/
 	cp -R web/. $(WEB_DIR)/
-	touch $(WEB_DIR)/READY
 
 serve: web
 	python3 tools/serve.py --dir $(WEB_DIR) --port $(PORT) $(if $(PLAIN),--plain)
