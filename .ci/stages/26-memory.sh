@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 engine=${KORVEL_ENGINE:-build/release/pbrain-korvel}
 [ -x "$engine" ] || { echo "memory: $engine not built (run make test first)"; exit 1; }
 
-timeout 110 python3 - "$engine" <<'PY'
+timeout 200 python3 - "$engine" <<'PY'
 import os, select, subprocess, sys, tempfile, time
 
 MIB = 1 << 20
@@ -56,7 +56,8 @@ def measure(max_memory):
             # A new table that fits beside the old one is committed in the background and taken
             # over by the first search that starts after it is in: wait until it is resident. One
             # that does not (64 MiB) replaces the old one at once and the searches bring it in.
-            deadline = time.monotonic() + 5
+            # The commit runs at the lowest priority, so on a busy machine it may take a while.
+            deadline = time.monotonic() + 30
             while status_kib(proc.pid, "VmRSS") * 1024 < table_bytes and time.monotonic() < deadline:
                 time.sleep(0.05)
             send("TURN 7,7")

@@ -115,5 +115,23 @@ TEST_F(TrainingTools, SelfPlayIsReproducibleFromItsSeed) {
     }
 }
 
+// Sampling the searched positions plays the same game; the samples are the positions the moves
+// were chosen in (the first is the opening's end), where the default takes the ends of the
+// principal variations, further on.
+TEST_F(TrainingTools, RootSamplesAreTheSearchedPositions) {
+  SelfPlayOptions options;
+  options.nodes = 2000;
+  options.seed = 5;
+  const GameRecord leaf = play_game(options, 3);
+  options.sample_root = true;
+  const GameRecord root = play_game(options, 3);
+  EXPECT_EQ(root.moves, leaf.moves);
+  ASSERT_FALSE(root.samples.empty());
+  EXPECT_EQ(root.samples.front().ply, root.opening_stones);
+  EXPECT_GT(leaf.samples.front().ply, leaf.opening_stones);
+  for (std::size_t i = 1; i < root.samples.size(); ++i) EXPECT_GT(root.samples[i].ply, root.samples[i - 1].ply);
+  EXPECT_LT(root.samples.back().ply, root.moves.size());
+}
+
 }  // namespace
 }  // namespace korvel::train

@@ -61,15 +61,16 @@ GameRecord play_game(const SelfPlayOptions& options, std::uint32_t game) {
   while (!board->full()) {
     const Color mover = board->color_to_move();
     const FixedSearchResult r = search_fixed_nodes(*board, options.nodes);
-    // The sample is the end of the principal variation: the kind of position the static
-    // evaluation is asked about at the search's leaves, where the threats the root still shows
-    // have been played out. A variation that ends in a decided position teaches nothing.
+    // The sample is by default the end of the principal variation: the kind of position the
+    // static evaluation is asked about at the search's leaves, where the threats the root still
+    // shows have been played out. A variation that ends in a decided position teaches nothing.
     int played = 0;
-    for (Move pv : r.pv) {
-      if (pv == 0 || board->stone(move_square(pv)) != 0 || move_color(pv) != board->color_to_move()) break;
-      board->make_move(pv);
-      ++played;
-    }
+    if (!options.sample_root)
+      for (Move pv : r.pv) {
+        if (pv == 0 || board->stone(move_square(pv)) != 0 || move_color(pv) != board->color_to_move()) break;
+        board->make_move(pv);
+        ++played;
+      }
     if (board->win_check() == 0) {
       Sample s;
       s.ply = static_cast<std::uint8_t>(std::min(board->ply(), 255));

@@ -2,8 +2,8 @@
 
 // Self-play games for the fit: the engine plays both sides at a fixed node budget from random
 // openings near the centre. Every search after the opening gives a sample, the position at the
-// end of its principal variation, with the search's score and, once the game is over, the
-// result for that position's side to move.
+// end of its principal variation or the searched position, with the search's score and, once
+// the game is over, the result for that position's side to move.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +24,10 @@ struct SelfPlayOptions {
   int min_opening_stones = 2;
   int max_opening_stones = 6;
   int opening_radius = 3;      // opening stones within this many squares of the centre
+  // Where a search's sample is taken: at the end of its principal variation (the search's score
+  // is then mostly that position's own static evaluation), or at the searched position itself,
+  // so that the fit learns to foresee what the search finds beyond the static evaluation.
+  bool sample_root = false;
   std::uint64_t seed = 1;
 };
 

@@ -2,8 +2,10 @@
 //
 //   korvel-selfplay --out FILE [--games N] [--seed S] [--nodes N] [--rule 0|1|4] [--size N]
 //                   [--evaluation 0|1] [--tables WEIGHTS] [--log GAMES] [--policy FILE]
+//                   [--sample leaf|root]
 //
-// --policy also writes the search's move choices for the move-ordering fit.
+// --sample root takes each search's sample at the searched position rather than at the end of
+// its principal variation. --policy also writes the search's move choices for the move-ordering fit.
 // With --tables the learned evaluation plays with the weights of a fit (the newest generation)
 // instead of the compiled ones. Games are numbered seed * 100000 + game, so files of different
 // seeds can be joined.
@@ -31,7 +33,8 @@ constexpr std::uint32_t kGamesPerSeed = 100000;
 int usage() {
   std::fprintf(stderr,
                "usage: korvel-selfplay --out FILE [--games N] [--seed S] [--nodes N] [--rule 0|1|4] [--size N]\n"
-               "                       [--evaluation 0|1] [--tables WEIGHTS] [--log GAMES] [--policy FILE]\n");
+               "                       [--evaluation 0|1] [--tables WEIGHTS] [--log GAMES] [--policy FILE]\n"
+               "                       [--sample leaf|root]\n");
   return 2;
 }
 
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     else if (flag == "--tables") tables_path = value;
     else if (flag == "--log") log_path = value;
     else if (flag == "--policy") policy_path = value;
+    else if (flag == "--sample" && (!std::strcmp(value, "root") || !std::strcmp(value, "leaf")))
+      options.sample_root = !std::strcmp(value, "root");
     else if (flag == "--games" && number(value, 1, kGamesPerSeed, n)) games = n;
     else if (flag == "--seed" && number(value, 0, 40000, n)) options.seed = static_cast<std::uint64_t>(n);
     else if (flag == "--nodes" && number(value, 100, 100000000, n)) options.nodes = n;

@@ -2,11 +2,13 @@
 # One generation of the learned evaluation for one rule, reproducible from a seed:
 #
 #   tools/train/train.sh [--rule 0|1|4] [--seed S] [--games N] [--procs P] [--nodes N]
-#                        [--from WEIGHTS] [--out DIR]
+#                        [--from WEIGHTS] [--out DIR] [--sample leaf|root]
 #
 # 1. self-play: P processes play N games in all at N nodes a move from random openings, with the
 #    classic evaluation, or with the learned one under the weights of --from (the last generation);
-#    each process has its own seed (S * 100 + process), so the data depends on S alone;
+#    each process has its own seed (S * 100 + process), so the data depends on S alone; each
+#    search's sample is the end of its principal variation, or with --sample root the searched
+#    position (see korvel-selfplay);
 # 2. the evaluation fit (korvel-fit) of the positions at the ends of the searches' principal
 #    variations to the search scores, from the classic weights or --from's, with games held out,
 #    the combinations below a four's class kept at their classic weights (fitted too, they made
@@ -18,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-rule=0 seed=1 games=12000 procs=12 nodes=30000 from="" out=""
+rule=0 seed=1 games=12000 procs=12 nodes=30000 from="" out="" sample=leaf
 while [[ $# -gt 0 ]]; do
   case $1 in
     --rule) rule=$2; shift 2 ;;
@@ -28,7 +30,8 @@ while [[ $# -gt 0 ]]; do
     --nodes) nodes=$2; shift 2 ;;
     --from) from=$(realpath "$2"); shift 2 ;;
     --out) out=$2; shift 2 ;;
-    *) echo "usage: tools/train/train.sh [--rule 0|1|4] [--seed S] [--games N] [--procs P] [--nodes N] [--from WEIGHTS] [--out DIR]" >&2; exit 2 ;;
+    --sample) sample=$2; shift 2 ;;
+    *) echo "usage: tools/train/train.sh [--rule 0|1|4] [--seed S] [--games N] [--procs P] [--nodes N] [--from WEIGHTS] [--out DIR] [--sample leaf|root]" >&2; exit 2 ;;
   esac
 done
 out=${out:-build/train/rule$rule-seed$seed}
@@ -39,7 +42,7 @@ cmake --build "$build" --target korvel-selfplay korvel-fit korvel-policy-fit kor
 bin=$(realpath "$build")
 
 start=$(date +%s)
-play=(--rule "$rule" --nodes "$nodes" --games $(((games + procs - 1) / procs)))
+play=(--rule "$rule" --nodes "$nodes" --sample "$sample" --games $(((games + procs - 1) / procs)))
 if [[ -n $from ]]; then play+=(--evaluation 1 --tables "$from"); fi
 for ((p = 0; p < procs; p++)); do
   s=$((seed * 100 + p))

@@ -5,10 +5,14 @@
 //                                             the classic weights as `index weight` lines; FREEZE
 //                                             lists the combinations below a four's class, which
 //                                             the fit keeps (fitted, they made the engine weaker)
-//   korvel-write-tables source OUT [WEIGHTS ...] [--note TEXT]
+//   korvel-write-tables compiled RULE OUT     the same from the tables compiled into the engine (the
+//                                             last generation), for a fit that goes on from them
+//   korvel-write-tables source OUT [--compiled] [WEIGHTS ...] [--note TEXT]
 //                                             the engine's compiled tables (a C++ source, usually
 //                                             src/board/learned_weights.cpp): the classic weights
-//                                             with every WEIGHTS file laid over them in turn
+//                                             (or with --compiled the tables compiled in now, the
+//                                             move-ordering weights and the other rules' sets
+//                                             included) with every WEIGHTS file laid over them
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,7 +31,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: korvel-write-tables init RULE OUT [FREEZE]\n"
-               "       korvel-write-tables source OUT [WEIGHTS ...] [--note TEXT]\n");
+               "       korvel-write-tables compiled RULE OUT\n"
+               "       korvel-write-tables source OUT [--compiled] [WEIGHTS ...] [--note TEXT]\n");
   return 2;
 }
 
@@ -68,10 +73,25 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (args.size() == 3 && args[0] == "compiled") {
+    int first = 0, last = 0;
+    if (args[1] == "0") first = last = static_cast<int>(LearnedSet::freestyle);
+    else if (args[1] == "1") first = last = static_cast<int>(LearnedSet::standard);
+    else if (args[1] == "4") first = static_cast<int>(LearnedSet::renju_black), last = static_cast<int>(LearnedSet::renju_white);
+    else return usage();
+    TableSets tables;
+    for (int s = 0; s < kLearnedSetCount; ++s) tables.sets[s] = learned_tables(static_cast<LearnedSet>(s));
+    if (auto error = write_weights(args[2], tables, first, last)) return fail(*error);
+    return 0;
+  }
   if (args.size() >= 2 && args[0] == "source") {
     TableSets tables = classic_table_sets();
     std::string note = "no fit: the classic weights";
     for (std::size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "--compiled") {  // start from the compiled tables instead, every rule's
+        for (int s = 0; s < kLearnedSetCount; ++s) tables.sets[s] = learned_tables(static_cast<LearnedSet>(s));
+        continue;
+      }
       if (args[i] == "--note") {
         if (++i == args.size()) return usage();
         note = args[i];
