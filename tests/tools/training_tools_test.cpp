@@ -1,6 +1,6 @@
 // The training tools around the fit: weights files read back into the same tables, the
 // move-ordering fit learns a choice it is shown and is the same on every run, and self-play is
-// reproducible from its seed.
+// reproducible from its seed; the tuner's games start from the classic weights and repeat.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "policy_data.h"
 #include "policy_fit.h"
 #include "self_play.h"
+#include "tune_match.h"
 #include "weights_file.h"
 
 namespace korvel::train {
@@ -131,6 +132,31 @@ TEST_F(TrainingTools, RootSamplesAreTheSearchedPositions) {
   EXPECT_GT(leaf.samples.front().ply, leaf.opening_stones);
   for (std::size_t i = 1; i < root.samples.size(); ++i) EXPECT_GT(root.samples[i].ply, root.samples[i - 1].ply);
   EXPECT_LT(root.samples.back().ply, root.moves.size());
+}
+
+// The tuner's weighting of the classic weights is the classic evaluation, set by set (renju's
+// black by its own classes), and a pair played twice gives the same points.
+TEST_F(TrainingTools, TuningStartsFromTheClassicWeightsAndRepeats) {
+  TableSets compiled;
+  for (int s = 0; s < kLearnedSetCount; ++s) compiled.sets[s] = learned_tables(static_cast<LearnedSet>(s));
+  const TableSets tuned = tables_from_class_weights(classic_class_weights());
+  const TableSets classic = classic_table_sets();
+  for (int s = 0; s < kLearnedSetCount; ++s) {
+    EXPECT_EQ(tuned.sets[s].dense_sixteenths, classic.sets[s].dense_sixteenths);
+    for (int combo = 0; combo < kComboCount; ++combo) {
+      EXPECT_EQ(tuned.sets[s].combo[combo].mover, classic.sets[s].combo[combo].mover) << s << " " << combo;
+      EXPECT_EQ(tuned.sets[s].combo[combo].waiter, classic.sets[s].combo[combo].waiter) << s << " " << combo;
+    }
+  }
+  ClassWeights weak = classic_class_weights();
+  weak.mover.fill(100);
+  TuneOptions options;
+  options.nodes = 2000;
+  const std::vector<Point> opening = {make_point(7, 7), make_point(8, 7), make_point(7, 9)};
+  const TableSets other = tables_from_class_weights(weak);
+  const int points = play_pair(options, tuned, other, opening);
+  EXPECT_EQ(play_pair(options, tuned, other, opening), points);
+  install(compiled);  // the games leave their tables installed
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 
 namespace korvel::train {
 
-namespace {
-
 bool has_five(const Board& board, Color c) {
   const BoardState& st = board.state();
   return (c == kColor1 ? st.class_count1 : st.class_count2)[CLASS_FIVE] != 0;
 }
+
+namespace {
 
 // A random opening: stones alternate from black (colour 1) on empty squares near the centre,
 // none of them forbidden for black, none making a five.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "board/board.h"
 #include "board/learned_evaluation.h"
 #include "board/rule.h"
 #include "learned_features.h"
@@ -45,6 +46,9 @@ struct GameRecord {
   std::vector<Sample> samples;
   std::vector<PolicySample> policy;  // the search's choice among the squares near the stones
 };
+
+// Whether colour c has a five on the board.
+bool has_five(const Board& board, Color c);
 
 // Plays one game; `game` numbers it within the seed, so that (seed, game) gives the same game.
 // The engine must have been initialised; the search runs on the process's thread pool.

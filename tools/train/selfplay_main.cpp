@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "arguments.h"
 #include "frame/command_line.h"
 #include "frame/startup.h"
 #include "learned_features.h"
@@ -36,12 +37,6 @@ int usage() {
                "                       [--evaluation 0|1] [--tables WEIGHTS] [--log GAMES] [--policy FILE]\n"
                "                       [--sample leaf|root]\n");
   return 2;
-}
-
-bool number(const char* text, long long low, long long high, long long& value) {
-  char* end = nullptr;
-  value = std::strtoll(text, &end, 10);
-  return end != text && *end == 0 && value >= low && value <= high;
 }
 
 }  // namespace

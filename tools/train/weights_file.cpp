@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "board/class_table.h"
 #include "learned_features.h"
 
 namespace korvel::train {
@@ -120,6 +121,13 @@ std::optional<std::string> write_table_source(const std::string& path, const Tab
   if (!out) return "cannot write " + path;
   out << src.str();
   return out ? std::nullopt : std::optional<std::string>("cannot write " + path);
+}
+
+int combo_class(LearnedSet set, int combo) {
+  int codes[4];
+  combo_codes(combo, codes);
+  const int index = code_index(codes[0], codes[1], codes[2], codes[3]);
+  return set == LearnedSet::renju_black ? renju_black_class_table[index] & ~kNeedsRealThreeTest : class_table[index];
 }
 
 void install(const TableSets& tables) {

@@ -31,4 +31,7 @@ std::optional<std::string> write_table_source(const std::string& path, const Tab
 
 void install(const TableSets& tables);
 
+// The threat class of a combination as the classic evaluation weighs it in a set.
+int combo_class(LearnedSet set, int combo);
+
 }  // namespace korvel::train

@@ -36,14 +36,6 @@ int usage() {
   return 2;
 }
 
-// The threat class of a combination as the classic evaluation weighs it.
-int combo_class(LearnedSet set, int combo) {
-  int codes[4];
-  combo_codes(combo, codes);
-  const int index = code_index(codes[0], codes[1], codes[2], codes[3]);
-  return set == LearnedSet::renju_black ? renju_black_class_table[index] & ~kNeedsRealThreeTest : class_table[index];
-}
-
 int fail(const std::string& error) {
   std::fprintf(stderr, "korvel-write-tables: %s\n", error.c_str());
   return 1;
