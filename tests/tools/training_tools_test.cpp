@@ -137,8 +137,7 @@ TEST_F(TrainingTools, RootSamplesAreTheSearchedPositions) {
 // The tuner's weighting of the classic weights is the classic evaluation, set by set (renju's
 // black by its own classes), and a pair played twice gives the same points.
 TEST_F(TrainingTools, TuningStartsFromTheClassicWeightsAndRepeats) {
-  TableSets compiled;
-  for (int s = 0; s < kLearnedSetCount; ++s) compiled.sets[s] = learned_tables(static_cast<LearnedSet>(s));
+  const TableSets compiled = compiled_table_sets();
   const TableSets tuned = tables_from_class_weights(classic_class_weights());
   const TableSets classic = classic_table_sets();
   for (int s = 0; s < kLearnedSetCount; ++s) {

@@ -3,11 +3,14 @@
 //
 //   korvel-tune --a WEIGHTS --b WEIGHTS --openings FILE [--first K] [--pairs N] [--nodes N]
 //               [--rule 0|1|4] [--size N]
+//   korvel-tune --a WEIGHTS --write FILE [--rule 0|1|4]
 //
 // WEIGHTS: 17 whole numbers separated by commas, the mover's weights of the eight threat classes,
 // the waiter's, and the weight of the classic incremental term in sixteenths. The pairs use the
 // openings K, K+1, ... of FILE (one a line, moves `y,x` black first, `#` comments, `-` the empty
 // board), wrapping round. Prints `a HALF_POINTS of MOST`: a's half points out of 4 a pair.
+// --write writes the weighting as a weights file of the rule's sets instead, for
+// `korvel-write-tables source`.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +36,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: korvel-tune --a WEIGHTS --b WEIGHTS --openings FILE [--first K] [--pairs N] [--nodes N]\n"
                "                   [--rule 0|1|4] [--size N]\n"
+               "       korvel-tune --a WEIGHTS --write FILE [--rule 0|1|4]\n"
                "  WEIGHTS: 17 numbers a,b,...: the mover's weights of the 8 threat classes, the waiter's, the dense term\n");
   return 2;
 }
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
   TuneOptions options;
   ClassWeights a, b;
   bool have_a = false, have_b = false;
-  std::string openings_path;
+  std::string openings_path, write_path;
   long long first = 0, pairs = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -96,12 +100,22 @@ int main(int argc, char** argv) {
     if (flag == "--a") have_a = parse_weights(value, a);
     else if (flag == "--b") have_b = parse_weights(value, b);
     else if (flag == "--openings") openings_path = value;
+    else if (flag == "--write") write_path = value;
     else if (flag == "--first" && number(value, 0, 1000000, n)) first = n;
     else if (flag == "--pairs" && number(value, 1, 100000, n)) pairs = n;
     else if (flag == "--nodes" && number(value, 100, 100000000, n)) options.nodes = n;
     else if (flag == "--size" && number(value, kMinBoardSize, kMaxBoardSize, n)) options.size = static_cast<int>(n);
     else if (flag == "--rule" && number(value, 0, 4, n) && rule_from_value(n)) options.rule = *rule_from_value(n);
     else return usage();
+  }
+  if (have_a && !write_path.empty()) {
+    initialize_engine(StartupOptions{});
+    const SetRange range = sets_of_rule(options.rule);
+    if (auto error = write_weights(write_path, tables_from_class_weights(a), range.first, range.last)) {
+      std::fprintf(stderr, "korvel-tune: %s\n", error->c_str());
+      return 1;
+    }
+    return 0;
   }
   if (!have_a || !have_b || openings_path.empty()) return usage();
   std::vector<std::vector<Point>> openings;

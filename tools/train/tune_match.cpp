@@ -21,10 +21,9 @@ ClassWeights classic_class_weights() {
 }
 
 TableSets tables_from_class_weights(const ClassWeights& weights) {
-  TableSets t;
+  TableSets t = compiled_table_sets();
   for (int s = 0; s < kLearnedSetCount; ++s) {
     const auto set = static_cast<LearnedSet>(s);
-    t.sets[s] = learned_tables(set);
     for (int combo = 0; combo < kComboCount; ++combo) {
       ComboWeights& cw = t.sets[s].combo[combo];
       cw.mover = static_cast<std::int16_t>(class_weight(weights.mover.data(), combo_class(set, combo)));

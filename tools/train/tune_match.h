@@ -26,7 +26,7 @@ struct ClassWeights {
 // The classic evaluation's weights.
 ClassWeights classic_class_weights();
 
-// Every set's combinations weighed by their class; the move-ordering weights are the compiled ones.
+// Every set's combinations weighed by their class; the move-ordering weights are the ones in force.
 TableSets tables_from_class_weights(const ClassWeights& weights);
 
 struct TuneOptions {

@@ -123,6 +123,20 @@ std::optional<std::string> write_table_source(const std::string& path, const Tab
   return out ? std::nullopt : std::optional<std::string>("cannot write " + path);
 }
 
+SetRange sets_of_rule(Rule rule) {
+  switch (rule) {
+    case Rule::standard: return {static_cast<int>(LearnedSet::standard), static_cast<int>(LearnedSet::standard)};
+    case Rule::renju: return {static_cast<int>(LearnedSet::renju_black), static_cast<int>(LearnedSet::renju_white)};
+    default: return {static_cast<int>(LearnedSet::freestyle), static_cast<int>(LearnedSet::freestyle)};
+  }
+}
+
+TableSets compiled_table_sets() {
+  TableSets tables;
+  for (int s = 0; s < kLearnedSetCount; ++s) tables.sets[s] = learned_tables(static_cast<LearnedSet>(s));
+  return tables;
+}
+
 int combo_class(LearnedSet set, int combo) {
   int codes[4];
   combo_codes(combo, codes);

@@ -31,6 +31,15 @@ std::optional<std::string> write_table_source(const std::string& path, const Tab
 
 void install(const TableSets& tables);
 
+// The table sets a rule plays with: renju's black and white, one set for the other rules.
+struct SetRange {
+  int first;
+  int last;
+};
+SetRange sets_of_rule(Rule rule);
+// The compiled tables of every set.
+TableSets compiled_table_sets();
+
 // The threat class of a combination as the classic evaluation weighs it in a set.
 int combo_class(LearnedSet set, int combo);
 

@@ -15,11 +15,13 @@
 //                                             included) with every WEIGHTS file laid over them
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/class_table.h"
 #include "board/pattern_table.h"
+#include "board/rule.h"
 #include "learned_features.h"
 #include "weights_file.h"
 
@@ -47,12 +49,14 @@ int main(int argc, char** argv) {
   build_pattern_tables();
   build_class_table();
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto rule_sets = [](const std::string& word) -> std::optional<SetRange> {
+    if (word != "0" && word != "1" && word != "4") return std::nullopt;
+    return sets_of_rule(*rule_from_value(std::stoi(word)));
+  };
   if ((args.size() == 3 || args.size() == 4) && args[0] == "init") {
-    int first = 0, last = 0;
-    if (args[1] == "0") first = last = static_cast<int>(LearnedSet::freestyle);
-    else if (args[1] == "1") first = last = static_cast<int>(LearnedSet::standard);
-    else if (args[1] == "4") first = static_cast<int>(LearnedSet::renju_black), last = static_cast<int>(LearnedSet::renju_white);
-    else return usage();
+    const auto range = rule_sets(args[1]);
+    if (!range) return usage();
+    const auto [first, last] = *range;
     if (auto error = write_weights(args[2], classic_table_sets(), first, last)) return fail(*error);
     if (args.size() == 4) {
       std::ofstream freeze(args[3]);
@@ -66,14 +70,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 3 && args[0] == "compiled") {
-    int first = 0, last = 0;
-    if (args[1] == "0") first = last = static_cast<int>(LearnedSet::freestyle);
-    else if (args[1] == "1") first = last = static_cast<int>(LearnedSet::standard);
-    else if (args[1] == "4") first = static_cast<int>(LearnedSet::renju_black), last = static_cast<int>(LearnedSet::renju_white);
-    else return usage();
-    TableSets tables;
-    for (int s = 0; s < kLearnedSetCount; ++s) tables.sets[s] = learned_tables(static_cast<LearnedSet>(s));
-    if (auto error = write_weights(args[2], tables, first, last)) return fail(*error);
+    const auto range = rule_sets(args[1]);
+    if (!range) return usage();
+    if (auto error = write_weights(args[2], compiled_table_sets(), range->first, range->last)) return fail(*error);
     return 0;
   }
   if (args.size() >= 2 && args[0] == "source") {
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
     std::string note = "no fit: the classic weights";
     for (std::size_t i = 2; i < args.size(); ++i) {
       if (args[i] == "--compiled") {  // start from the compiled tables instead, every rule's
-        for (int s = 0; s < kLearnedSetCount; ++s) tables.sets[s] = learned_tables(static_cast<LearnedSet>(s));
+        tables = compiled_table_sets();
         continue;
       }
       if (args[i] == "--note") {
