@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tunes the learned evaluation's threat-class weights by game results (SPSA).
 
-    tools/train/spsa.py --out DIR [--iterations N] [--procs P] [--pairs N] [--nodes N] [--seed S]
+    tools/train/spsa.py --out DIR [--rule 0|1|4] [--iterations N] [--procs P] [--pairs N] [--nodes N]
+                        [--seed S]
 
 Each iteration perturbs every weight by a random sign at once, plays the two perturbed weightings
 against each other with korvel-tune (P processes, N colour-swapped pairs each, on the openings of
@@ -36,14 +37,16 @@ def text(weights):
     return ",".join(str(w) for w in weights)
 
 
-def play(tool, a, b, first, pairs, nodes):
-    return subprocess.Popen([tool, "--a", text(a), "--b", text(b), "--openings", OPENINGS, "--first", str(first),
-                             "--pairs", str(pairs), "--nodes", str(nodes)], stdout=subprocess.PIPE, text=True)
+def play(args, a, b, first):
+    return subprocess.Popen([args.tool, "--a", text(a), "--b", text(b), "--openings", OPENINGS, "--first", str(first),
+                             "--pairs", str(args.pairs), "--nodes", str(args.nodes), "--rule", str(args.rule)],
+                            stdout=subprocess.PIPE, text=True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True)
+    parser.add_argument("--rule", type=int, choices=(0, 1, 4), default=0)
     parser.add_argument("--iterations", type=int, default=400)
     parser.add_argument("--procs", type=int, default=12)
     parser.add_argument("--pairs", type=int, default=2, help="pairs a process plays per iteration")
@@ -67,7 +70,7 @@ def main():
         plus = weights_of([t + c * d for t, d in zip(theta, delta)])
         minus = weights_of([t - c * d for t, d in zip(theta, delta)])
         first = k * args.procs * args.pairs
-        runs = [play(args.tool, plus, minus, first + p * args.pairs, args.pairs, args.nodes) for p in range(args.procs)]
+        runs = [play(args, plus, minus, first + p * args.pairs) for p in range(args.procs)]
         points = most = 0
         for run in runs:
             out, _ = run.communicate()
