@@ -13,6 +13,7 @@ Standard library only; see tools/MATCH.md for usage.
 """
 
 import argparse
+import concurrent.futures
 import json
 import math
 import os
@@ -707,9 +708,10 @@ class Answer:
 class Game:
     """Drives one game between two started engines; black is side 0, white side 1."""
 
-    def __init__(self, config, number, opening_index, opening, entrants, transcript):
+    def __init__(self, config, number, opening_index, opening, entrants, transcript, stop=None):
         self.config = config
         self.number = number
+        self.stop = stop  # set: the match is being interrupted; the game ends unplayed
         self.opening = opening
         self.entrants = entrants
         self.transcript = transcript
@@ -746,6 +748,8 @@ class Game:
             return
         side = len(self.history) % 2
         while True:
+            if self.stop is not None and self.stop.is_set():
+                raise KeyboardInterrupt
             answer = self.ask_move(side)
             if answer.kind != "move":
                 self.forfeit(side, answer.kind, answer.detail)
@@ -1100,20 +1104,42 @@ def summary_json(summary, records):
     return json.dumps(document, indent=2)
 
 
-def run_match(config, entrants, openings, games, transcript, out=None):
-    """Play the games, printing one line each; returns the records played (all unless stopped)."""
+def run_match(config, entrants, openings, games, transcript, out=None, concurrency=1):
+    """Play the games, printing one line each; returns the records played (all unless stopped),
+    in game order. With a concurrency above 1 that many games run at once, each with its own
+    engines, and the lines come as the games end."""
     out = out or sys.stdout
     by_label = {entrant.label: entrant for entrant in entrants}
+    plan = list(enumerate(schedule(games, openings), start=1))
+    stop = threading.Event()
+
+    def play(number, opening_index, engine1_black):
+        sides = entrants if engine1_black else entrants[::-1]
+        game = Game(config, number, opening_index, openings[opening_index], sides, transcript, stop)
+        return game.play()
+
     records = []
     try:
-        for number, (opening_index, engine1_black) in enumerate(schedule(games, openings), start=1):
-            sides = entrants if engine1_black else entrants[::-1]
-            game = Game(config, number, opening_index, openings[opening_index], sides, transcript)
-            record = game.play()
-            records.append(record)
-            print(game_line(record, games, by_label), file=out, flush=True)
+        if concurrency == 1:
+            for number, (opening_index, engine1_black) in plan:
+                records.append(play(number, opening_index, engine1_black))
+                print(game_line(records[-1], games, by_label), file=out, flush=True)
+        else:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=concurrency) as pool:
+                futures = [pool.submit(play, number, *item) for number, item in plan]
+                try:
+                    for future in concurrent.futures.as_completed(futures):
+                        records.append(future.result())
+                        print(game_line(records[-1], games, by_label), file=out, flush=True)
+                except KeyboardInterrupt:
+                    # The games not yet begun are dropped; those under way end at their next move.
+                    stop.set()
+                    for future in futures:
+                        future.cancel()
+                    raise
     except KeyboardInterrupt:
         print(f"interrupted after {len(records)} games", file=out, flush=True)
+    records.sort(key=lambda record: record.number)
     return records
 
 
@@ -1203,6 +1229,10 @@ def build_parser():
                             help=f"never send INFO time_left to engine {number} (engines that "
                             "obey INFO max_depth only without a time_left, such as Korvel, need "
                             "this for a depth-limited match); it is still timed as usual")
+    parser.add_argument("--concurrency", type=positive, default=1, metavar="N",
+                        help="games played at once, each with its own pair of engines (default 1); "
+                        "keep it within the processors (half of them if the engines ponder), or "
+                        "the engines' timing suffers")
     parser.add_argument("--workdir", metavar="DIR",
                         help="working directory of the engines (default: a new temporary "
                         "directory per game)")
@@ -1258,6 +1288,8 @@ def main(argv=None):
         entrants = [entrant_config(args, 1), entrant_config(args, 2)]
         if args.workdir and not os.path.isdir(args.workdir):
             raise UsageError(f"working directory {args.workdir} does not exist")
+        if args.workdir and args.concurrency > 1:
+            raise UsageError("--workdir: games played at once cannot share a working directory")
         openings = load_openings(args.openings, args.size) if args.openings \
             else default_openings(args.size)
         if args.seed is not None:
@@ -1270,7 +1302,7 @@ def main(argv=None):
         transcript = Transcript(args.log)
         games = args.games or 2 * len(openings)
         print(header_line(entrants, config, games), flush=True)
-        records = run_match(config, entrants, openings, games, transcript)
+        records = run_match(config, entrants, openings, games, transcript, concurrency=args.concurrency)
         summary = summarize(records, entrants, config)
         print(summary_text(summary, entrants), flush=True)
         if args.json:

@@ -427,6 +427,26 @@ class CommandLineTest(TemporaryFiles):
         log = self.recorded("log")
         self.assertTrue(any("engine2 << START 15" in line for line in log))
 
+    def test_games_played_at_once_give_the_same_match(self):
+        openings = self.path("openings.txt")
+        with open(openings, "w", encoding="utf-8") as stream:
+            stream.write("7,7 7,8\n3,3\n-\n")
+        summaries = []
+        for concurrency in ("1", "4"):
+            status, output = self.run_main(
+                sys.executable, sys.executable, "--engine1-args", f"{FAKE_ENGINE} delay_ms=5",
+                "--engine2-args", f"{FAKE_ENGINE} play=avoid", "--openings", openings,
+                "--concurrency", concurrency, "--json", self.path(f"summary-{concurrency}.json"))
+            self.assertEqual(status, 0)
+            self.assertEqual(output.count("game "), 6)
+            with open(self.path(f"summary-{concurrency}.json"), encoding="utf-8") as stream:
+                summaries.append(json.load(stream))
+        games = [[(game["number"], game["black"], game["winner"], game["moves"]) for game in summary["game_list"]]
+                 for summary in summaries]
+        self.assertEqual([number for number, *_ in games[1]], list(range(1, 7)))
+        self.assertEqual(games[0], games[1])
+        self.assertEqual(summaries[0]["pairs"], summaries[1]["pairs"])
+
     def test_renju_black_loses_on_a_forbidden_point(self):
         # Black's first free square in row order, (0,0), makes two fours (row 0 and column 0).
         openings = self.path("openings.txt")
@@ -456,6 +476,8 @@ class CommandLineTest(TemporaryFiles):
             ([self.path("missing-engine"), sys.executable], "not found|not an executable"),
             ([sys.executable, sys.executable, "--openings", bad_openings], "line 1: move 7,7"),
             ([sys.executable, sys.executable, "--openings", self.path("none")], "cannot read"),
+            ([sys.executable, sys.executable, "--workdir", self.directory, "--concurrency", "2"],
+             "cannot share a working directory"),
         ]
         for words, message in cases:
             with self.subTest(words=words):
