@@ -21,7 +21,6 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CLASSIC = [1050, 714, 840, 1176, 1386, 1512, 1612, 2419, 250, 170, 200, 280, 330, 360, 384, 576, 16]
 OPENINGS = os.path.join(ROOT, "tools", "openings", "balanced-15.txt")
 THETA_LIMIT = 1.0          # factors between 1/e and e of the classic weights
 GAIN_A, GAIN_C = 0.3, 0.15  # step and perturbation sizes at the start
@@ -29,8 +28,8 @@ STABILITY = 50              # iterations before the step starts to shrink
 ALPHA, GAMMA = 0.602, 0.101  # the usual decay exponents
 
 
-def weights_of(theta):
-    return [max(1, min(30000, round(base * math.exp(t)))) for base, t in zip(CLASSIC, theta)]
+def weights_of(classic, theta):
+    return [max(1, min(30000, round(base * math.exp(t)))) for base, t in zip(classic, theta)]
 
 
 def text(weights):
@@ -55,8 +54,11 @@ def main():
     parser.add_argument("--tool", default=os.path.join(ROOT, "build", "release", "korvel-tune"))
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
+    # The starting point is the engine's own classic weighting, read from the tool.
+    classic = [int(w) for w in subprocess.run([args.tool, "--classic"], check=True, capture_output=True,
+                                              text=True).stdout.split(",")]
     state_path = os.path.join(args.out, "state.json")
-    state = {"iteration": 0, "theta": [0.0] * len(CLASSIC)}
+    state = {"iteration": 0, "theta": [0.0] * len(classic)}
     if os.path.exists(state_path):
         with open(state_path) as f:
             state = json.load(f)
@@ -67,8 +69,8 @@ def main():
         delta = [rng.choice((-1, 1)) for _ in theta]
         c = GAIN_C / (k + 1) ** GAMMA
         a_k = GAIN_A / (k + 1 + STABILITY) ** ALPHA
-        plus = weights_of([t + c * d for t, d in zip(theta, delta)])
-        minus = weights_of([t - c * d for t, d in zip(theta, delta)])
+        plus = weights_of(classic, [t + c * d for t, d in zip(theta, delta)])
+        minus = weights_of(classic, [t - c * d for t, d in zip(theta, delta)])
         first = k * args.procs * args.pairs
         runs = [play(args, plus, minus, first + p * args.pairs) for p in range(args.procs)]
         points = most = 0
@@ -85,9 +87,9 @@ def main():
             json.dump(state, f)
         os.replace(state_path + ".tmp", state_path)
         with open(os.path.join(args.out, "weights.txt"), "w") as f:
-            f.write(text(weights_of(theta)) + "\n")
+            f.write(text(weights_of(classic, theta)) + "\n")
         with open(os.path.join(args.out, "progress.log"), "a") as f:
-            f.write(f"{k + 1} result {result:+.3f} weights {text(weights_of(theta))}\n")
+            f.write(f"{k + 1} result {result:+.3f} weights {text(weights_of(classic, theta))}\n")
 
 
 if __name__ == "__main__":

@@ -4,13 +4,14 @@
 //   korvel-tune --a WEIGHTS --b WEIGHTS --openings FILE [--first K] [--pairs N] [--nodes N]
 //               [--rule 0|1|4] [--size N]
 //   korvel-tune --a WEIGHTS --write FILE [--rule 0|1|4]
+//   korvel-tune --classic
 //
 // WEIGHTS: 17 whole numbers separated by commas, the mover's weights of the eight threat classes,
 // the waiter's, and the weight of the classic incremental term in sixteenths. The pairs use the
 // openings K, K+1, ... of FILE (one a line, moves `y,x` black first, `#` comments, `-` the empty
 // board), wrapping round. Prints `a HALF_POINTS of MOST`: a's half points out of 4 a pair.
 // --write writes the weighting as a weights file of the rule's sets instead, for
-// `korvel-write-tables source`.
+// `korvel-write-tables source`. --classic prints the classic weighting, where tuning starts.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,7 @@ int usage() {
                "usage: korvel-tune --a WEIGHTS --b WEIGHTS --openings FILE [--first K] [--pairs N] [--nodes N]\n"
                "                   [--rule 0|1|4] [--size N]\n"
                "       korvel-tune --a WEIGHTS --write FILE [--rule 0|1|4]\n"
+               "       korvel-tune --classic\n"
                "  WEIGHTS: 17 numbers a,b,...: the mover's weights of the 8 threat classes, the waiter's, the dense term\n");
   return 2;
 }
@@ -84,9 +86,20 @@ bool read_openings(const std::string& path, int size, std::vector<std::vector<Po
   return !openings.empty();
 }
 
+std::string weights_text(const ClassWeights& w) {
+  std::string text;
+  for (int v : w.mover) text += std::to_string(v) + ",";
+  for (int v : w.waiter) text += std::to_string(v) + ",";
+  return text + std::to_string(w.dense_sixteenths);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--classic") {
+    std::printf("%s\n", weights_text(classic_class_weights()).c_str());
+    return 0;
+  }
   TuneOptions options;
   ClassWeights a, b;
   bool have_a = false, have_b = false;
