@@ -301,6 +301,10 @@ void Board::set_rule(Rule rule) {
 void Board::set_evaluation(Evaluation evaluation) {
   if (evaluation == evaluation_) return;
   evaluation_ = evaluation;
+  reload_tables();
+}
+
+void Board::reload_tables() {
   select_tables();
   rebuild();
 }

@@ -131,6 +131,9 @@ class alignas(64) Board {
   void set_black(Color black);
   // The static evaluation in force. Setting the other rebuilds the position; a new game keeps it.
   void set_evaluation(Evaluation evaluation);
+  // Selects the tables again and rebuilds the position: for the tools that install other learned
+  // tables between moves (the pointers stay, the contents and the sums kept from them do not).
+  void reload_tables();
   Evaluation evaluation() const { return evaluation_; }
   // The learned tables a colour reads (null under the classic evaluation).
   const LearnedTables* learned_tables_of(Color c) const { return c == kColor1 ? learned1_ : learned2_; }

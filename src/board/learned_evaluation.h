@@ -65,7 +65,8 @@ const char* learned_set_name(LearnedSet set);
 void build_learned_tables();
 const LearnedTables& learned_tables(LearnedSet set);
 // Replaces one set, for the training tools (which play with tables read from a fit) and tests.
-// Boards read the new tables once they select their tables again (a new evaluation or rule).
+// Boards read the new tables once they select their tables again (a new evaluation or rule, or
+// Board::reload_tables).
 void install_learned_tables(LearnedSet set, const LearnedTables& tables);
 
 // The classic evaluation's threat weights written as combination weights (each combination

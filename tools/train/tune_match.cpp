@@ -42,6 +42,7 @@ Color play_game(const TuneOptions& options, const TableSets& black, const TableS
   std::unique_ptr<Board> board = Board::create(options.size, options.size);
   board->set_rule(options.rule);
   board->set_black(kColor1);
+  board->set_evaluation(Evaluation::learned);
   for (Point p : opening) {
     if (board->stone(p) != 0) continue;
     board->make_move(move_of(p, board->color_to_move()));
@@ -49,9 +50,7 @@ Color play_game(const TuneOptions& options, const TableSets& black, const TableS
   while (!board->full()) {
     const Color mover = board->color_to_move();
     install(mover == kColor1 ? black : white);
-    // The board reads the installed weights once it selects its tables again.
-    board->set_evaluation(Evaluation::classic);
-    board->set_evaluation(Evaluation::learned);
+    board->reload_tables();
     transposition_table().clear();
     const FixedSearchResult r = search_fixed_nodes(*board, options.nodes);
     const Move m = move_of(move_square(r.best_move), mover);
